@@ -1,0 +1,8 @@
+#include "platform/Storage.h"
+
+namespace dorven::platform {
+
+IoError::IoError(const std::filesystem::path& path, const std::string& what)
+    : std::runtime_error(path.string() + ": " + what), path_(path) {}
+
+}  // namespace dorven::platform

@@ -1,0 +1,120 @@
+#include "platform/Storage.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dorven::platform {
+
+namespace {
+
+[[noreturn]] void fail(const std::filesystem::path& path, const char* op) {
+  throw IoError(path, std::string(op) + " failed: " + std::strerror(errno));
+}
+
+class PosixFile final : public WritableFile {
+ public:
+  PosixFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  std::uint64_t size() const override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail(path_, "stat");
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(path_, "read");
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  void writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(path_, "write");
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  void truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail(path_, "truncate");
+  }
+
+  void sync() override {
+    if (::fsync(fd_) != 0) fail(path_, "sync");
+  }
+
+ private:
+  int fd_;
+  std::filesystem::path path_;
+};
+
+class PosixStorage final : public Storage {
+ public:
+  std::unique_ptr<ReadableFile> openRead(const std::filesystem::path& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(path, "open");
+    return std::make_unique<PosixFile>(fd, path);
+  }
+
+  std::unique_ptr<WritableFile> openWrite(const std::filesystem::path& path, OpenMode mode) override {
+    int flags = O_RDWR | O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::CreateNew: flags |= O_CREAT | O_EXCL; break;
+      case OpenMode::CreateOrTruncate: flags |= O_CREAT | O_TRUNC; break;
+      case OpenMode::Existing: break;
+    }
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) fail(path, "open for writing");
+    return std::make_unique<PosixFile>(fd, path);
+  }
+
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) fail(from, ("rename to " + to.string()).c_str());
+  }
+
+  void remove(const std::filesystem::path& path) override {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(path, "delete");
+  }
+
+  void syncFolder(const std::filesystem::path& folder) override {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fail(folder, "open folder");
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    if (rc != 0) fail(folder, "sync folder");
+  }
+
+  bool exists(const std::filesystem::path& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+  }
+};
+
+}  // namespace
+
+Storage& hostStorage() {
+  static PosixStorage storage;
+  return storage;
+}
+
+}  // namespace dorven::platform
