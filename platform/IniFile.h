@@ -1,0 +1,42 @@
+#pragma once
+// A settings file with the rules of Windows private-profile (INI) files:
+// "[Section]" lines, "key=value" lines, section and key names compared without
+// regard to case, blanks around names and values ignored when reading. Every
+// call reads the file afresh. A write changes or adds the one line it needs and
+// keeps every other byte; new lines end in CRLF. The file is replaced whole
+// (written beside, synced, renamed over), so a crash never leaves half of it.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/Storage.h"
+
+namespace dorven::platform {
+
+class IniFile {
+ public:
+  // path is a host path; storage is the file system to use (the host's by default).
+  explicit IniFile(std::filesystem::path path, Storage& storage = hostStorage());
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The value of key in section, or defaultValue when the file, the section or
+  // the key is missing. Throws IoError when an existing file cannot be read.
+  std::string readString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+
+  // Sets key in section to value, creating the file and the section when they
+  // are missing. Throws IoError, naming the file, when it cannot be written;
+  // the file then keeps its earlier content.
+  void writeString(std::string_view section, std::string_view key, std::string_view value);
+
+ private:
+  std::string load() const;
+  void save(const std::string& content);
+
+  std::filesystem::path path_;
+  Storage& storage_;
+};
+
+}  // namespace dorven::platform
