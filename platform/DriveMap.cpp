@@ -1,0 +1,80 @@
+#include "platform/DriveMap.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/FileError.h"
+#include "platform/NameCase.h"
+#include "platform/NameResolver.h"
+
+namespace dorven::platform {
+
+namespace {
+
+std::filesystem::path resolvedFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+  if (error) resolved = std::filesystem::absolute(folder).lexically_normal();
+  return resolved;
+}
+
+bool holds(const std::filesystem::path& root, const std::filesystem::path& path) {
+  const std::filesystem::path relative = path.lexically_relative(root);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+DriveMap::DriveMap(const std::vector<Drive>& drives) {
+  for (const auto& [letter, folder] : drives) {
+    const char drive = upperAscii(letter);
+    if (drive < 'A' || drive > 'Z') {
+      throw FileError(std::string(1, letter), "not a drive letter");
+    }
+    if (std::any_of(roots_.begin(), roots_.end(), [&](const Root& root) { return root.drive == drive; })) {
+      throw FileError(std::string{drive, ':'}, "drive mapped twice");
+    }
+    roots_.push_back({drive, resolvedFolder(folder)});
+  }
+  std::sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) { return a.drive < b.drive; });
+}
+
+std::filesystem::path DriveMap::hostPath(std::string_view drivePath) const {
+  return hostPath(DrivePath::parse(drivePath));
+}
+
+std::filesystem::path DriveMap::hostPath(const DrivePath& drivePath) const {
+  const auto root = std::find_if(roots_.begin(), roots_.end(),
+                                 [&](const Root& candidate) { return candidate.drive == drivePath.drive; });
+  if (root == roots_.end()) {
+    throw FileError(drivePath.text(), std::string("drive ") + drivePath.drive + ": is not mapped to a host folder");
+  }
+  return resolveNames(root->folder, drivePath);
+}
+
+std::string DriveMap::drivePath(const std::filesystem::path& hostPath) const {
+  // The path as given comes first, so a link inside a drive keeps its own
+  // name; its resolved form finds roots reached through links.
+  const std::filesystem::path candidates[] = {std::filesystem::absolute(hostPath).lexically_normal(),
+                                              resolvedFolder(hostPath)};
+  const Root* best = nullptr;
+  std::filesystem::path bestPath;
+  for (const std::filesystem::path& candidate : candidates) {
+    for (const Root& root : roots_) {
+      if (!holds(root.folder, candidate)) continue;
+      if (best == nullptr || root.folder.native().size() > best->folder.native().size()) {
+        best = &root;
+        bestPath = candidate;
+      }
+    }
+  }
+  if (best == nullptr) throw FileError(hostPath.string(), "lies outside every mapped drive");
+  DrivePath result;
+  result.drive = best->drive;
+  for (const std::filesystem::path& part : bestPath.lexically_relative(best->folder)) {
+    if (part != ".") result.components.push_back(part.string());
+  }
+  return result.text();
+}
+
+}  // namespace dorven::platform

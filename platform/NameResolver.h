@@ -1,0 +1,19 @@
+#pragma once
+// Finds the host file or folder that a drive path names on a file system that,
+// unlike Windows, tells names apart by case.
+
+#include <filesystem>
+
+#include "platform/DrivePath.h"
+
+namespace dorven::platform {
+
+// The host path of path's components below the host folder root. Each
+// component becomes the name of the entry of its folder that equals it without
+// regard to case (one listing per component); a component with no such entry
+// keeps the name it was given, and so do all after it. Throws FileError,
+// naming both entries, when a component matches two entries that differ only
+// in case, or when a folder on the way cannot be read.
+std::filesystem::path resolveNames(const std::filesystem::path& root, const DrivePath& path);
+
+}  // namespace dorven::platform
