@@ -1,0 +1,38 @@
+#pragma once
+// Reading values out of a table's .MB file: single-blob blocks (type 2) and
+// suballocated blocks (type 3). Every pointer and length is checked against the
+// file; a mismatch is a CorruptFileError naming the .MB.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/Codec.h"
+#include "platform/Storage.h"
+
+namespace dorven::engine {
+
+inline constexpr std::uint32_t kMbBlockSize = 4096;
+
+class BlobFile {
+ public:
+  BlobFile(platform::Storage& storage, const std::filesystem::path& file);
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The stored value the descriptor points at (for graphics, with the 8-byte prefix).
+  std::string read(const codec::BlobDescriptor& descriptor) const;
+
+ private:
+  std::filesystem::path path_;
+  std::unique_ptr<platform::ReadableFile> file_;
+  std::uint64_t size_;
+};
+
+// The companion file with extension `extension` (".mb", ".px") beside a table,
+// the name matched without regard to case; nothing when there is none.
+std::optional<std::filesystem::path> findCompanionFile(platform::Storage& storage, const std::filesystem::path& table,
+                                                       const std::string& extension);
+
+}  // namespace dorven::engine

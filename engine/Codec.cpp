@@ -1,0 +1,233 @@
+#include "engine/Codec.h"
+
+#include <cstring>
+#include <limits>
+
+#include "engine/Errors.h"
+
+namespace dorven::engine::codec {
+
+std::uint16_t getU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::uint32_t getU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void putU16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void putU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+namespace {
+
+bool allZero(const std::uint8_t* p, int size) {
+  for (int i = 0; i < size; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+std::uint64_t getBigEndian(const std::uint8_t* p, int size) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+void putBigEndian(std::uint8_t* p, int size, std::uint64_t v) {
+  for (int i = size - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
+}
+
+}  // namespace
+
+std::optional<std::int16_t> decodeShort(const std::uint8_t* p) {
+  if (allZero(p, 2)) return std::nullopt;
+  return static_cast<std::int16_t>(getBigEndian(p, 2) ^ 0x8000u);
+}
+
+void encodeShort(std::uint8_t* p, std::optional<std::int16_t> v) {
+  if (!v) return std::memset(p, 0, 2), void();
+  if (*v == std::numeric_limits<std::int16_t>::min())
+    throw ValueError("short value -32768 cannot be stored (it is the null pattern)");
+  putBigEndian(p, 2, static_cast<std::uint16_t>(*v) ^ 0x8000u);
+}
+
+std::optional<std::int32_t> decodeLong(const std::uint8_t* p) {
+  if (allZero(p, 4)) return std::nullopt;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(getBigEndian(p, 4)) ^ 0x80000000u);
+}
+
+void encodeLong(std::uint8_t* p, std::optional<std::int32_t> v) {
+  if (!v) return std::memset(p, 0, 4), void();
+  if (*v == std::numeric_limits<std::int32_t>::min())
+    throw ValueError("integer value -2147483648 cannot be stored (it is the null pattern)");
+  putBigEndian(p, 4, static_cast<std::uint32_t>(*v) ^ 0x80000000u);
+}
+
+std::optional<double> decodeDouble(const std::uint8_t* p) {
+  if (allZero(p, 8)) return std::nullopt;
+  std::uint64_t bits = getBigEndian(p, 8);
+  if (bits & 0x8000000000000000ull)
+    bits &= ~0x8000000000000000ull;
+  else
+    bits = ~bits;
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+void encodeDouble(std::uint8_t* p, std::optional<double> v) {
+  if (!v) return std::memset(p, 0, 8), void();
+  std::uint64_t bits;
+  std::memcpy(&bits, &*v, 8);
+  if (bits & 0x8000000000000000ull)
+    bits = ~bits;
+  else
+    bits |= 0x8000000000000000ull;
+  putBigEndian(p, 8, bits);
+}
+
+std::optional<bool> decodeLogical(const std::uint8_t* p) {
+  if (p[0] == 0) return std::nullopt;
+  return p[0] != 0x80;
+}
+
+void encodeLogical(std::uint8_t* p, std::optional<bool> v) {
+  p[0] = !v ? 0 : (*v ? 0x81 : 0x80);
+}
+
+namespace {
+constexpr int kBcdDigits = 32;
+
+int bcdNibble(const std::uint8_t* p, int digit) {
+  std::uint8_t b = p[1 + digit / 2];
+  return digit % 2 == 0 ? b >> 4 : b & 0x0F;
+}
+}  // namespace
+
+std::optional<std::string> decodeBcd(const std::uint8_t* p, int decimals) {
+  if ((p[0] & 0xC0) == 0) return std::nullopt;
+  bool negative = (p[0] & 0x80) == 0;
+  char digits[kBcdDigits];
+  for (int i = 0; i < kBcdDigits; ++i) {
+    int n = bcdNibble(p, i);
+    if (negative) n ^= 0x0F;
+    digits[i] = n <= 9 ? static_cast<char>('0' + n) : '?';
+  }
+  const int integerDigits = kBcdDigits - decimals;
+  int firstSignificant = 0;
+  while (firstSignificant < integerDigits - 1 && digits[firstSignificant] == '0') ++firstSignificant;
+  std::string text;
+  text.reserve(kBcdDigits + 2);
+  if (negative) text += '-';
+  text.append(digits + firstSignificant, digits + integerDigits);
+  if (integerDigits == 0) text += '0';
+  if (decimals > 0) {
+    text += '.';
+    text.append(digits + integerDigits, digits + kBcdDigits);
+  }
+  return text;
+}
+
+void encodeBcd(std::uint8_t* p, int decimals, std::optional<std::string_view> text) {
+  std::memset(p, 0, 17);
+  if (!text) {
+    p[0] = static_cast<std::uint8_t>(decimals);
+    return;
+  }
+  std::string_view t = *text;
+  auto invalid = [&] { return ValueError("\"" + std::string(*text) + "\" is not a BCD value with " +
+                                         std::to_string(decimals) + " decimals"); };
+  bool negative = !t.empty() && t[0] == '-';
+  if (negative) t.remove_prefix(1);
+  std::string_view integerPart = t.substr(0, t.find('.'));
+  std::string_view fraction = integerPart.size() < t.size() ? t.substr(integerPart.size() + 1) : "";
+  if (integerPart.empty() || fraction.size() > static_cast<std::size_t>(decimals) ||
+      integerPart.size() > static_cast<std::size_t>(kBcdDigits - decimals))
+    throw invalid();
+  std::string digits(kBcdDigits, '0');
+  digits.replace(kBcdDigits - decimals - integerPart.size(), integerPart.size(), integerPart);
+  digits.replace(kBcdDigits - decimals, fraction.size(), fraction);
+  for (int i = 0; i < kBcdDigits; ++i) {
+    if (digits[i] < '0' || digits[i] > '9') throw invalid();
+    int n = digits[i] - '0';
+    if (negative) n ^= 0x0F;
+    p[1 + i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? n << 4 : n);
+  }
+  p[0] = static_cast<std::uint8_t>((negative ? 0x40 : 0xC0) | decimals);
+}
+
+std::optional<std::string> decodeAlpha(const std::uint8_t* p, int size) {
+  const void* end = std::memchr(p, 0, size);
+  std::size_t length = end ? static_cast<const std::uint8_t*>(end) - p : size;
+  if (length == 0) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(p), length);
+}
+
+void encodeAlpha(std::uint8_t* p, int size, std::optional<std::string_view> text) {
+  std::memset(p, 0, size);
+  if (!text) return;
+  if (text->size() > static_cast<std::size_t>(size))
+    throw ValueError("text of " + std::to_string(text->size()) + " characters does not fit a field of " +
+                     std::to_string(size));
+  if (text->find('\0') != std::string_view::npos) throw ValueError("text holds a NUL character");
+  std::memcpy(p, text->data(), text->size());
+}
+
+std::optional<std::string> decodeBytes(const std::uint8_t* p, int size) {
+  if (allZero(p, size)) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(p), size);
+}
+
+void encodeBytes(std::uint8_t* p, int size, std::optional<std::string_view> bytes) {
+  std::memset(p, 0, size);
+  if (!bytes) return;
+  if (bytes->size() > static_cast<std::size_t>(size))
+    throw ValueError(std::to_string(bytes->size()) + " bytes do not fit a field of " + std::to_string(size));
+  std::memcpy(p, bytes->data(), bytes->size());
+}
+
+BlobDescriptor decodeBlobDescriptor(const std::uint8_t* p) {
+  return BlobDescriptor{getU32(p), getU32(p + 4), getU16(p + 8)};
+}
+
+void encodeBlobDescriptor(std::uint8_t* p, const BlobDescriptor& d) {
+  putU32(p, d.offsetAndIndex);
+  putU32(p + 4, d.length);
+  putU16(p + 8, d.modNumber);
+}
+
+// Howard Hinnant's days-from-civil algorithm, shifted so that day 1 is 0001-01-01.
+namespace {
+constexpr std::int64_t kDayNumberOfUnixEpoch = 719'163;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+}  // namespace
+
+CivilDate civilFromDayNumber(std::int64_t dayNumber) {
+  std::int64_t z = dayNumber - kDayNumberOfUnixEpoch + 719'468;
+  std::int64_t era = floorDiv(z, 146'097);
+  std::int64_t doe = z - era * 146'097;
+  std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  std::int64_t mp = (5 * doy + 2) / 153;
+  int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  int year = static_cast<int>(yoe + era * 400 + (month <= 2));
+  return CivilDate{year, month, day};
+}
+
+std::int64_t dayNumberFromCivil(const CivilDate& date) {
+  std::int64_t y = date.year - (date.month <= 2);
+  std::int64_t era = floorDiv(y, 400);
+  std::int64_t yoe = y - era * 400;
+  std::int64_t mp = date.month > 2 ? date.month - 3 : date.month + 9;
+  std::int64_t doy = (153 * mp + 2) / 5 + date.day - 1;
+  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146'097 + doe - 719'468 + kDayNumberOfUnixEpoch;
+}
+
+}  // namespace dorven::engine::codec

@@ -1,0 +1,85 @@
+#pragma once
+// Reading a Paradox table: its header, its records in table order (the chain of
+// data blocks from the first block) and the values of their fields, blobs
+// included. A scan reads one block at a time into one buffer.
+//
+// Throws on open: NotFoundError (no .DB, or blob fields without a .MB),
+// CorruptFileError, PasswordProtectedError, platform::IoError.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/BlobFile.h"
+#include "engine/Header.h"
+#include "engine/Value.h"
+#include "platform/Storage.h"
+
+namespace dorven::engine {
+
+class Table;
+
+// Walks the records in table order. The record span stays valid until the next call.
+class RecordCursor {
+ public:
+  explicit RecordCursor(const Table& table);
+
+  // Moves to the next record; false after the last. Throws CorruptFileError on a
+  // damaged block or a looping chain.
+  bool next();
+  std::span<const std::uint8_t> record() const;
+  std::uint32_t recordNumber() const { return recordNumber_; }  // 0-based, in table order
+
+ private:
+  bool loadNextBlock();
+
+  const Table& table_;
+  std::vector<std::uint8_t> block_;
+  std::uint32_t nextBlock_;
+  std::uint32_t blocksVisited_ = 0;
+  int recordsInBlock_ = 0;
+  int indexInBlock_ = -1;
+  std::uint32_t recordNumber_ = 0;
+  bool started_ = false;
+};
+
+class Table {
+ public:
+  Table(platform::Storage& storage, const std::filesystem::path& file);
+
+  const TableHeader& header() const { return header_; }
+  const std::filesystem::path& path() const { return path_; }
+  const std::optional<std::filesystem::path>& blobPath() const { return blobPath_; }
+
+  // The field's position, names compared without regard to ASCII case; nothing if absent.
+  std::optional<int> fieldIndex(std::string_view name) const;
+
+  RecordCursor records() const { return RecordCursor(*this); }
+
+  // Decodes one field of a record. Blob values are read from the .MB; a damaged one
+  // throws CorruptFileError.
+  Value value(std::span<const std::uint8_t> record, int field) const;
+
+ private:
+  friend class RecordCursor;
+
+  std::filesystem::path path_;
+  std::unique_ptr<platform::ReadableFile> file_;
+  TableHeader header_;
+  std::uint32_t blocksPresent_ = 0;
+  std::optional<std::filesystem::path> blobPath_;
+  std::unique_ptr<BlobFile> blobs_;
+};
+
+// Reads and checks the header of an open .DB file (shared with the writer).
+TableHeader readTableHeader(const platform::ReadableFile& file, const std::filesystem::path& path);
+
+// Decodes a field of a record whose value lives in the record itself (every kind
+// but the blobs, whose descriptor Table::value follows).
+Value decodeInRecordValue(const FieldDescriptor& field, const std::uint8_t* bytes);
+
+}  // namespace dorven::engine

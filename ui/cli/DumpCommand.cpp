@@ -1,0 +1,28 @@
+#include <exception>
+
+#include "engine/Dump.h"
+#include "engine/Errors.h"
+#include "engine/Table.h"
+#include "platform/Storage.h"
+#include "ui/cli/Commands.h"
+
+namespace dorven::ui {
+
+int runDump(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "usage: dorvenconv-cli dump TABLE.db\n";
+    return kExitUsage;
+  }
+  try {
+    engine::Table table(platform::hostStorage(), args[0]);
+    engine::DumpSummary summary = engine::dumpTable(table, out);
+    out.flush();
+    return summary.unreadableValues == 0 ? kExitOk : kExitFailure;
+  } catch (const std::exception& e) {
+    out.flush();
+    err << "dorvenconv-cli: " << e.what() << "\n";
+    return kExitFailure;
+  }
+}
+
+}  // namespace dorven::ui

@@ -1,0 +1,46 @@
+// dorvenconv-cli: dispatches to one command by its name.
+
+#include <iostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/cli/Commands.h"
+
+namespace {
+
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;
+  int (*run)(std::span<const std::string>, std::ostream&, std::ostream&);
+};
+
+constexpr Command kCommands[] = {
+    {"dump", "dump TABLE.db    print the table in the reference dump format", dorven::ui::runDump},
+};
+
+void printUsage(std::ostream& out) {
+  out << "usage: dorvenconv-cli COMMAND [ARGUMENTS]\n\ncommands:\n";
+  for (const Command& c : kCommands) out << "  " << c.synopsis << "\n";
+  out << "  --help           show this text\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    printUsage(std::cerr);
+    return dorven::ui::kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    printUsage(std::cout);
+    return dorven::ui::kExitOk;
+  }
+  for (const Command& c : kCommands)
+    if (args[0] == c.name) return c.run(std::span(args).subspan(1), std::cout, std::cerr);
+  std::cerr << "dorvenconv-cli: unknown command '" << args[0] << "'\n";
+  printUsage(std::cerr);
+  return dorven::ui::kExitUsage;
+}
