@@ -72,7 +72,7 @@ std::string DriveMap::drivePath(const std::filesystem::path& hostPath) const {
   DrivePath result;
   result.drive = best->drive;
   for (const std::filesystem::path& part : bestPath.lexically_relative(best->folder)) {
-    if (part != ".") result.components.push_back(part.string());
+    if (!part.empty() && part != ".") result.components.push_back(part.string());
   }
   return result.text();
 }

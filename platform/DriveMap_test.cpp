@@ -1,0 +1,158 @@
+#include "platform/DriveMap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+
+#include "platform/FileError.h"
+#include "platform/testing/ScratchFolder.h"
+
+namespace dorven::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string errorOf(const auto& call) {
+  try {
+    call();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+class DriveMapTest : public ::testing::Test {
+ protected:
+  DriveMapTest()
+      : c_(scratch_.folder("c")),
+        d_(scratch_.folder("c/Deep")),
+        map_({{'c', c_}, {'D', d_}, {'e', scratch_.path() / "elsewhere"}}) {
+    scratch_.file("c/Data/APPRES.DB");
+  }
+  testing::ScratchFolder scratch_;
+  fs::path c_;
+  fs::path d_;
+  DriveMap map_;
+};
+
+TEST_F(DriveMapTest, MapsDrivePathsToHostPaths) {
+  struct Case {
+    const char* drivePath;
+    fs::path host;
+  };
+  const Case cases[] = {
+      {"C:\\", c_},
+      {"c:", c_},
+      {"C:\\data\\appres.db", c_ / "Data/APPRES.DB"},
+      {"c:/DATA/./x/../Appres.db", c_ / "Data/APPRES.DB"},
+      {"d:\\new\\file.db", d_ / "new/file.db"},
+      {"E:\\a", scratch_.path() / "elsewhere/a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(map_.hostPath(c.drivePath), fs::weakly_canonical(c.host)) << c.drivePath;
+}
+
+TEST_F(DriveMapTest, DriveWithoutMappingIsAnErrorNamingIt) {
+  const std::string message = errorOf([&] { map_.hostPath("q:\\data\\appres.db"); });
+  EXPECT_NE(message.find("drive Q: is not mapped"), std::string::npos) << message;
+}
+
+TEST_F(DriveMapTest, MapsHostPathsBackThroughTheLongestRoot) {
+  struct Case {
+    fs::path host;
+    const char* drivePath;
+  };
+  const Case cases[] = {
+      {c_, "C:\\"},
+      {c_ / "Data", "C:\\Data"},
+      {c_ / "Data/APPRES.DB", "C:\\Data\\APPRES.DB"},
+      {c_ / "Data/", "C:\\Data"},
+      {c_ / "Data/../Data/./x", "C:\\Data\\x"},
+      {d_, "D:\\"},  // D:'s root lies inside C:'s and is longer
+      {d_ / "x/y", "D:\\x\\y"},
+      {c_ / "DeepX", "C:\\DeepX"},  // a longer name is no sub-folder
+  };
+  for (const Case& c : cases) EXPECT_EQ(map_.drivePath(c.host), c.drivePath) << c.host;
+}
+
+TEST_F(DriveMapTest, HostPathOutsideEveryRootIsAnError) {
+  const std::string message = errorOf([&] { map_.drivePath(scratch_.path() / "other/x"); });
+  EXPECT_NE(message.find("outside every mapped drive"), std::string::npos) << message;
+}
+
+TEST_F(DriveMapTest, RootsGivenThroughLinksAreResolved) {
+  fs::create_directory_symlink(c_, scratch_.path() / "link-to-c");
+  const DriveMap linked({{'F', scratch_.path() / "link-to-c"}});
+  EXPECT_EQ(linked.drivePath(c_ / "Data"), "F:\\Data");
+  EXPECT_EQ(linked.drivePath(scratch_.path() / "link-to-c/Data"), "F:\\Data");
+  EXPECT_EQ(linked.hostPath("f:\\data\\appres.db"), fs::canonical(c_ / "Data/APPRES.DB"));
+}
+
+TEST(DriveMapLettersTest, RefusesBadOrRepeatedLetters) {
+  EXPECT_THROW(DriveMap({{'1', "/"}}), FileError);
+  EXPECT_THROW(DriveMap({{'c', "/a"}, {'C', "/b"}}), FileError);
+}
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+ public:
+  void set(const char* name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    apply(name, value);
+  }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
+  }
+
+ private:
+  static void apply(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(HostDriveMapTest, FollowsTheDrivesOfAWinePrefix) {
+  testing::ScratchFolder scratch;
+  const fs::path prefix = scratch.folder("prefix");
+  scratch.file("prefix/drive_c/DORVENHA/DORVENL.INI");
+  const fs::path dataDisk = scratch.folder("data-disk");
+  scratch.folder("prefix/dosdevices");
+  fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+  fs::create_directory_symlink(dataDisk, prefix / "dosdevices/d:");
+  fs::create_directory_symlink("/", prefix / "dosdevices/z:");
+  fs::create_symlink("/dev/null", prefix / "dosdevices/com1");  // no drive
+  ScopedEnvironment environment;
+  environment.set("WINEPREFIX", prefix.string());
+
+  const DriveMap drives = hostDriveMap();
+  EXPECT_EQ(drives.hostPath("C:\\DORVENHA\\DORVENL.INI"), fs::canonical(prefix / "drive_c/DORVENHA/DORVENL.INI"));
+  EXPECT_EQ(drives.hostPath("c:\\dorvenha\\dorvenl.ini"), fs::canonical(prefix / "drive_c/DORVENHA/DORVENL.INI"));
+  EXPECT_EQ(drives.hostPath("D:\\x"), fs::canonical(dataDisk) / "x");
+  EXPECT_EQ(drives.drivePath(prefix / "drive_c/DORVENHA"), "C:\\DORVENHA");
+  EXPECT_EQ(drives.drivePath(prefix / "dosdevices/c:/DORVENHA"), "C:\\DORVENHA");
+  EXPECT_EQ(drives.drivePath(dataDisk / "Converted"), "D:\\Converted");
+  EXPECT_EQ(drives.drivePath("/etc"), "Z:\\etc");
+  EXPECT_NE(errorOf([&] { drives.hostPath("Y:\\"); }).find("drive Y:"), std::string::npos);
+}
+
+TEST(HostDriveMapTest, WithoutAPrefixMapsCToTheDefaultPrefixAndZToTheRoot) {
+  testing::ScratchFolder scratch;
+  ScopedEnvironment environment;
+  environment.set("WINEPREFIX", std::nullopt);
+  environment.set("HOME", scratch.path().string());
+
+  const DriveMap drives = hostDriveMap();
+  EXPECT_EQ(drives.hostPath("C:\\DORVENHA"), fs::canonical(scratch.path()) / ".wine/drive_c/DORVENHA");
+  EXPECT_EQ(drives.hostPath("z:\\"), fs::path("/"));
+  std::string scratchOnZ = fs::canonical(scratch.path()).string();
+  std::replace(scratchOnZ.begin(), scratchOnZ.end(), '/', '\\');
+  EXPECT_EQ(drives.drivePath(scratch.path() / "work"), "Z:" + scratchOnZ + "\\work");
+}
+
+}  // namespace
+}  // namespace dorven::platform

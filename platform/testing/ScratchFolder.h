@@ -1,0 +1,51 @@
+#pragma once
+// For tests: a fresh host folder, removed with all it holds when the test ends,
+// and small helpers to lay out files in it.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace dorven::platform::testing {
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dorven-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes a file (and any folders above it) below the scratch folder.
+  std::filesystem::path file(const std::filesystem::path& relative, const std::string& content = "") const {
+    const std::filesystem::path full = path_ / relative;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+    return full;
+  }
+
+  std::filesystem::path folder(const std::filesystem::path& relative) const {
+    const std::filesystem::path full = path_ / relative;
+    std::filesystem::create_directories(full);
+    return full;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string contentOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace dorven::platform::testing
