@@ -8,6 +8,13 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return isLetter(c) || isDigit(c); }
 
+std::string shown(char c) {
+  static const char* const kHex = "0123456789ABCDEF";
+  auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F) return std::string("'") + c + "'";
+  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0xF];
+}
+
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
@@ -97,7 +104,7 @@ class Lexer {
     if ((c == '<' && (peek(1) == '>' || peek(1) == '=')) || (c == '>' && peek(1) == '='))
       symbol += peek(1);
     else if (std::string_view("(),.*=<>").find(c) == std::string_view::npos)
-      throw SqlError(where, "unexpected character '" + symbol + "'");
+      throw SqlError(where, "unexpected character " + shown(c));
     for (std::size_t i = 0; i < symbol.size(); ++i) advance();
     return symbol;
   }

@@ -32,6 +32,8 @@ std::string describe(const Token& token) {
     case TokenKind::End: return "end of statement";
     case TokenKind::QuotedText: return "\"" + token.text + "\"";
     case TokenKind::Parameter: return ":" + token.text;
+    case TokenKind::Word:
+      return (isReserved(token.text) ? "keyword '" : "'") + token.text + "'";
     default: return "'" + token.text + "'";
   }
 }
@@ -394,10 +396,12 @@ class Parser {
     }
     if (found->sizing == TypeWord::NoSize) fail(typeName + " takes no size: expected ',' or end of statement");
     take();
-    type.size = parseSize(typeName, found->sizing == TypeWord::SizeRequired ? 1 : 0,
-                          found->sizing == TypeWord::PrecisionOptional ? 32
-                          : found->sizing == TypeWord::BlobSize      ? 240
-                                                                     : 255);
+    if (found->sizing == TypeWord::PrecisionOptional)
+      type.size = parseSize(typeName + " precision", 1, 32);
+    else if (found->sizing == TypeWord::BlobSize)
+      type.size = parseSize(typeName + " size", 0, 240);
+    else
+      type.size = parseSize(typeName + " size", 1, 255);
     if (found->sizing == TypeWord::PrecisionOptional && isSymbol(",")) {
       take();
       type.scale = parseSize(typeName + " scale", 0, type.size);
