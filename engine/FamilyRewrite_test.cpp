@@ -201,6 +201,33 @@ TEST_F(FamilyRewriteTest, AFailureAtAnyStepThrowsAndLeavesTheOldTable) {
   EXPECT_GT(failures, 20);
 }
 
+// A disk error at every step, then a crash at every later step, while the
+// rewrite undoes itself: recovery still gives the old or the new table whole.
+TEST_F(FamilyRewriteTest, ACrashWhileUndoingAFailureStillRecoversToAWholeTable) {
+  const std::string oldTable = render(kOld), newTable = render(newFamily());
+  for (int failStep = 1;; ++failStep) {
+    bool failureReached = true;
+    for (int crashStep = failStep + 1;; ++crashStep) {
+      SCOPED_TRACE("failure at step " + std::to_string(failStep) + ", crash at step " + std::to_string(crashStep));
+      lay(kOld);
+      FaultyStorage faulty(platform::hostStorage());
+      faulty.failAt(failStep);
+      faulty.crashAt(crashStep);
+      try {
+        rewrite(faulty);
+      } catch (const IoError&) {
+      } catch (const SimulatedCrash&) {
+      }
+      failureReached = faulty.operations() >= failStep;
+      recoverFamily(platform::hostStorage(), folder_, "CUST");
+      std::string outcome = render(onDisk());
+      ASSERT_TRUE(outcome == oldTable || outcome == newTable) << "a mix: " << outcome;
+      if (!faulty.crashed()) break;
+    }
+    if (!failureReached) break;
+  }
+}
+
 TEST_F(FamilyRewriteTest, AFullDiskLeavesTheOldTable) {
   FaultyStorage faulty(platform::hostStorage());
   faulty.limitBytes(20);
