@@ -1,5 +1,6 @@
 #include "engine/Codec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -145,7 +146,9 @@ void encodeBcd(std::uint8_t* p, int decimals, std::optional<std::string_view> te
   if (negative) t.remove_prefix(1);
   std::string_view integerPart = t.substr(0, t.find('.'));
   std::string_view fraction = integerPart.size() < t.size() ? t.substr(integerPart.size() + 1) : "";
-  if (integerPart.empty() || fraction.size() > static_cast<std::size_t>(decimals) ||
+  if (integerPart.empty()) throw invalid();
+  integerPart.remove_prefix(std::min(integerPart.find_first_not_of('0'), integerPart.size()));
+  if (fraction.size() > static_cast<std::size_t>(decimals) ||
       integerPart.size() > static_cast<std::size_t>(kBcdDigits - decimals))
     throw invalid();
   std::string digits(kBcdDigits, '0');
