@@ -115,6 +115,25 @@ std::optional<std::vector<FoundEntry>> listHostFolder(const std::filesystem::pat
   }
 }
 
+bool visitHostNames(const std::filesystem::path& folder, const std::string& shown,
+                    const std::function<void(std::string_view)>& visit) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    failErrno(shown, folder, "cannot read folder", errno);
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) failErrno(shown, folder, "cannot read folder", errno);
+      return true;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(name);
+  }
+}
+
 HostKind hostKind(const std::filesystem::path& path, const std::string& shown) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
