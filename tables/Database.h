@@ -5,10 +5,18 @@
 //
 // A connection holds no file: tables open and close their own files, so a
 // connected database with no open table keeps nothing of its folder busy, and
-// a restructure or pack may rewrite any closed table of it.
+// a restructure or pack may rewrite any closed table of it. Opening a table
+// connects its database when it is not connected, as the classic components
+// do for a database that does not keep its connection.
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/DriveMap.h"
+#include "platform/Storage.h"
 
 namespace dorven::tables {
 
@@ -32,11 +40,32 @@ class Database {
   // given; empty when there is none.
   std::string path() const;
 
+  // Where drive paths lead and through what the files are reached: the host's
+  // own drive map and storage unless a caller (a test) gives others.
+  void setFileSystem(platform::Storage& storage, std::shared_ptr<const platform::DriveMap> drives);
+  platform::Storage& storage() const;
+
+  // The host folder of path(). Throws FolderNotFoundError when there is no
+  // path or no such folder.
+  std::filesystem::path hostFolder() const;
+
+  // The host file of a table of this database: the name as given, with ".db"
+  // added when it has no extension, matched without regard to case. The file
+  // need not exist. Throws FolderNotFoundError as hostFolder does.
+  std::filesystem::path tableFile(std::string_view tableName) const;
+
  private:
+  const platform::DriveMap& drives() const;
+
   std::string name_;
   std::string driver_;
   std::vector<std::string> params_;
   bool connected_ = false;
+  platform::Storage* storage_ = nullptr;
+  mutable std::shared_ptr<const platform::DriveMap> drives_;
 };
+
+// The table name with ".db" added when it has no extension ("appres" -> "appres.db").
+std::string tableFileName(std::string_view tableName);
 
 }  // namespace dorven::tables

@@ -1,0 +1,194 @@
+#include "tables/Dataset.h"
+
+#include <algorithm>
+
+#include "tables/DatabaseError.h"
+#include "tables/sql/TableName.h"
+
+namespace dorven::tables {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) { return sql::lowerAscii(a) == sql::lowerAscii(b); }
+
+std::string fieldNotFound(std::string_view name) { return "Field '" + std::string(name) + "' not found"; }
+
+}  // namespace
+
+Dataset::~Dataset() {
+  for (Dataset* detail : details_) {
+    std::erase(detail->masters_, this);
+    detail->masterGone();
+  }
+  for (Dataset* master : masters_) std::erase(master->details_, this);
+}
+
+void Dataset::setFieldDefs(std::vector<FieldDef> defs) {
+  if (active_) throw DatabaseError("Cannot change the field definitions of an open dataset");
+  defs_ = std::move(defs);
+}
+
+void Dataset::setCalculatedFields(std::vector<FieldDef> defs) {
+  if (active_) throw DatabaseError("Cannot change the field definitions of an open dataset");
+  calculatedDefs_ = std::move(defs);
+}
+
+void Dataset::setOnCalcFields(CalcFieldsHandler handler) { onCalcFields_ = std::move(handler); }
+
+void Dataset::open() {
+  if (active_) return;
+  columns_ = openSource();
+  try {
+    bindFields();
+  } catch (...) {
+    fields_.clear();
+    closeSource();
+    throw;
+  }
+  active_ = true;
+  state_ = State::Browse;
+  try {
+    first();
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+void Dataset::bindFields() {
+  fields_.clear();
+  if (defs_.empty()) {
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      fields_.push_back(std::make_unique<Field>(*this, FieldDef{columns_[i].name, columns_[i].type, columns_[i].size},
+                                                false, i));
+  } else {
+    for (const FieldDef& def : defs_) {
+      auto column = std::find_if(columns_.begin(), columns_.end(),
+                                 [&](const Column& c) { return sameName(c.name, def.name); });
+      if (column == columns_.end()) throw FieldDefinitionError(fieldNotFound(def.name));
+      if (!bindsTo(def.type, column->type))
+        throw FieldDefinitionError("Type mismatch for field '" + def.name + "', expecting: " + fieldTypeName(def.type) +
+                                   " actual: " + fieldTypeName(column->type));
+      if (hasSize(def.type) && def.size != column->size)
+        throw FieldDefinitionError("Size mismatch for field '" + def.name + "', expecting: " + std::to_string(def.size) +
+                                   " actual: " + std::to_string(column->size));
+      fields_.push_back(std::make_unique<Field>(*this, def, false, static_cast<std::size_t>(column - columns_.begin())));
+    }
+  }
+  for (std::size_t i = 0; i < calculatedDefs_.size(); ++i)
+    fields_.push_back(std::make_unique<Field>(*this, calculatedDefs_[i], true, i));
+  row_.assign(columns_.size(), Variant());
+  calculated_.assign(calculatedDefs_.size(), Variant());
+}
+
+void Dataset::close() {
+  if (!active_) return;
+  active_ = false;
+  state_ = State::Inactive;
+  hasRecord_ = false;
+  eof_ = true;
+  fields_.clear();
+  row_.clear();
+  calculated_.clear();
+  closeSource();
+  for (Dataset* detail : details_) detail->masterMoved();
+}
+
+void Dataset::first() {
+  if (!active_) throw DatabaseError("Cannot perform this operation on a closed dataset");
+  state_ = State::Browse;
+  hasRecord_ = readFirst(row_);
+  eof_ = !hasRecord_;
+  if (!hasRecord_) std::fill(row_.begin(), row_.end(), Variant());
+  afterMove();
+}
+
+void Dataset::next() {
+  if (!active_) throw DatabaseError("Cannot perform this operation on a closed dataset");
+  state_ = State::Browse;
+  if (eof_) return;
+  std::vector<Variant> nextRow(row_.size());
+  if (readNext(nextRow)) {
+    row_ = std::move(nextRow);
+  } else {
+    eof_ = true;
+    return;
+  }
+  afterMove();
+}
+
+std::int64_t Dataset::recordCount() {
+  if (!active_) throw DatabaseError("Cannot perform this operation on a closed dataset");
+  return countRecords();
+}
+
+void Dataset::recordChanged(bool hasRecord, bool eof) {
+  hasRecord_ = hasRecord;
+  eof_ = eof;
+  if (!hasRecord_) std::fill(row_.begin(), row_.end(), Variant());
+  afterMove();
+}
+
+void Dataset::afterMove() {
+  calculate();
+  for (Dataset* detail : details_) detail->masterMoved();
+}
+
+void Dataset::calculate() {
+  std::fill(calculated_.begin(), calculated_.end(), Variant());
+  if (!hasRecord_ || !onCalcFields_ || calculated_.empty()) return;
+  calculating_ = true;
+  try {
+    onCalcFields_(*this);
+  } catch (...) {
+    calculating_ = false;
+    throw;
+  }
+  calculating_ = false;
+}
+
+Field& Dataset::fieldByName(std::string_view name) {
+  Field* field = findField(name);
+  if (field == nullptr) throw FieldDefinitionError(fieldNotFound(name));
+  return *field;
+}
+
+Field* Dataset::findField(std::string_view name) {
+  for (const auto& field : fields_)
+    if (sameName(field->fieldName(), name)) return field.get();
+  return nullptr;
+}
+
+const Variant& Dataset::fieldValue(const Field& field) const {
+  static const Variant blank;
+  if (!active_ || (!hasRecord_ && state_ == State::Browse)) return blank;
+  return field.calculated_ ? calculated_[field.slot_] : row_[field.slot_];
+}
+
+void Dataset::setFieldValue(Field& field, const Variant& value) {
+  if (field.calculated_) {
+    if (!calculating_) throw DatabaseError("Field '" + field.fieldName() + "' is calculated: only its handler sets it");
+    calculated_[field.slot_] = convertForField(value, field.dataType(), field.fieldName());
+    return;
+  }
+  if (state_ != State::Edit && state_ != State::Insert) throw DatabaseError("Dataset not in edit or insert mode");
+  Variant converted = convertForField(value, field.dataType(), field.fieldName());
+  if (field.dataType() == FieldType::String && !converted.isNull() &&
+      static_cast<int>(converted.asText().size()) > field.size())
+    throw FieldValueError("Value too long for field '" + field.fieldName() + "': " +
+                          std::to_string(converted.asText().size()) + " characters, the field holds " +
+                          std::to_string(field.size()));
+  row_[field.slot_] = std::move(converted);
+}
+
+void Dataset::linkDetail(Dataset& master, Dataset& detail) {
+  master.details_.push_back(&detail);
+  detail.masters_.push_back(&master);
+}
+
+void Dataset::unlinkDetail(Dataset& master, Dataset& detail) {
+  std::erase(master.details_, &detail);
+  std::erase(detail.masters_, &master);
+}
+
+}  // namespace dorven::tables

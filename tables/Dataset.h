@@ -1,0 +1,119 @@
+#pragma once
+// What tables and queries have in common: open and close, a current record
+// moved by first and next, the fields of that record by name (ignoring case),
+// persistent field definitions bound at open, and calculated fields filled by
+// a handler each time a record is read.
+//
+// Binding: with persistent definitions the dataset's fields are exactly those
+// definitions (in their order) followed by the calculated fields; each binds to
+// the source field of the same name, and open fails with FieldDefinitionError
+// "Field 'X' not found", "Type mismatch for field 'X', expecting: T actual: U"
+// or "Size mismatch for field 'X', expecting: N actual: M" (equivalences in
+// FieldType.h). Without definitions the fields are the source's.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/Field.h"
+
+namespace dorven::tables {
+
+class Dataset {
+ public:
+  using CalcFieldsHandler = std::function<void(Dataset&)>;
+
+  Dataset() = default;
+  virtual ~Dataset();
+  Dataset(const Dataset&) = delete;
+  Dataset& operator=(const Dataset&) = delete;
+
+  // Persistent definitions; changed only while closed.
+  void setFieldDefs(std::vector<FieldDef> defs);
+  void setCalculatedFields(std::vector<FieldDef> defs);
+  void setOnCalcFields(CalcFieldsHandler handler);
+  const std::vector<FieldDef>& fieldDefs() const { return defs_; }
+
+  // Opens at the first record. Throws FieldDefinitionError when a definition
+  // does not bind, and what the source throws.
+  void open();
+  void close();
+  bool active() const { return active_; }
+
+  void first();
+  // Moves to the next record; at the last one, eof becomes true and the last
+  // record stays current.
+  void next();
+  bool eof() const { return !active_ || eof_; }
+  // Records of the dataset (a master-linked table: those of the master's row).
+  std::int64_t recordCount();
+
+  // The fields in order. REQUIRES: active.
+  const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
+  // Throws FieldDefinitionError "Field 'X' not found" (also when closed).
+  Field& fieldByName(std::string_view name);
+  Field* findField(std::string_view name);
+
+ protected:
+  enum class State { Inactive, Browse, Edit, Insert };
+
+  struct Column {
+    std::string name;
+    FieldType type;
+    int size;
+  };
+
+  // The source's columns; the source stands before its first record.
+  virtual std::vector<Column> openSource() = 0;
+  virtual void closeSource() = 0;
+  // Fill `row` (one value per column) with the first or next record; false when there is none.
+  virtual bool readFirst(std::vector<Variant>& row) = 0;
+  virtual bool readNext(std::vector<Variant>& row) = 0;
+  virtual std::int64_t countRecords() = 0;
+  // A master this dataset is linked to moved to another record, or went away.
+  virtual void masterMoved() {}
+  virtual void masterGone() {}
+
+  State state() const { return state_; }
+  void setState(State state) { state_ = state; }
+  // The current record's stored values, one per source column.
+  std::vector<Variant>& row() { return row_; }
+  bool hasRecord() const { return hasRecord_; }
+  // After a subclass changed the current record itself (append, post, delete).
+  void recordChanged(bool hasRecord, bool eof);
+  // The source column a data field reads.
+  std::size_t columnOf(const Field& field) const { return field.slot_; }
+  const std::vector<Column>& columns() const { return columns_; }
+
+  static void linkDetail(Dataset& master, Dataset& detail);
+  static void unlinkDetail(Dataset& master, Dataset& detail);
+
+ private:
+  friend class Field;
+  const Variant& fieldValue(const Field& field) const;
+  void setFieldValue(Field& field, const Variant& value);
+  void bindFields();
+  void calculate();
+  void afterMove();
+
+  std::vector<FieldDef> defs_;
+  std::vector<FieldDef> calculatedDefs_;
+  CalcFieldsHandler onCalcFields_;
+
+  bool active_ = false;
+  bool eof_ = true;
+  bool hasRecord_ = false;
+  bool calculating_ = false;
+  State state_ = State::Inactive;
+  std::vector<Column> columns_;
+  std::vector<std::unique_ptr<Field>> fields_;
+  std::vector<Variant> row_;
+  std::vector<Variant> calculated_;
+  std::vector<Dataset*> details_;
+  std::vector<Dataset*> masters_;
+};
+
+}  // namespace dorven::tables

@@ -1,0 +1,48 @@
+#pragma once
+// The local SQL's view of our engine: the tables of one database read through
+// engine::Table, streaming one block at a time, texts in code page 1252. The
+// view is stable only while the table is unchanged; Query takes a fixed copy
+// of its result before this program changes the table (OpenTables).
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/CodePage.h"
+#include "engine/Table.h"
+#include "tables/Database.h"
+#include "tables/sql/RowSource.h"
+
+namespace dorven::tables {
+
+class EngineRowSource : public sql::RowSource {
+ public:
+  // Throws engine::NotFoundError naming the file when there is no such table.
+  EngineRowSource(platform::Storage& storage, const std::filesystem::path& file);
+
+  const std::vector<sql::ColumnInfo>& columns() const override { return columns_; }
+  bool next() override;
+  const sql::Value& value(std::size_t column) const override { return row_[column]; }
+
+ private:
+  engine::Table table_;
+  engine::CodePageConverter toAnsi_;
+  std::vector<sql::ColumnInfo> columns_;
+  engine::RecordCursor cursor_;
+  std::vector<sql::Value> row_;
+};
+
+// Opens the tables of one database by name, remembering the files it opened.
+class EngineSourceProvider : public sql::SourceProvider {
+ public:
+  explicit EngineSourceProvider(Database& database) : database_(database) {}
+  std::unique_ptr<sql::RowSource> open(const std::string& tableName) override;
+  const std::vector<std::filesystem::path>& opened() const { return opened_; }
+
+ private:
+  Database& database_;
+  std::vector<std::filesystem::path> opened_;
+};
+
+}  // namespace dorven::tables

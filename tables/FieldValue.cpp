@@ -1,0 +1,263 @@
+#include "tables/FieldValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "engine/Codec.h"
+#include "tables/DatabaseError.h"
+#include "tables/sql/TableName.h"
+
+namespace dorven::tables {
+
+namespace {
+
+using engine::FieldKind;
+
+// The engine counts days from 01/01/0001 (day 1); we count from 30/12/1899.
+const std::int64_t kEngineDayOfDateZero = engine::codec::dayNumberFromCivil({1899, 12, 30});
+constexpr double kMsPerDay = static_cast<double>(engine::codec::kMillisecondsPerDay);
+
+std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+[[noreturn]] void notValid(const Variant& value, const char* what, std::string_view fieldName) {
+  throw FieldValueError("'" + readText(value, FieldType::String) + "' is not a valid " + what +
+                        " value for field " + quoted(fieldName));
+}
+
+std::string floatText(double number) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15g", number);
+  return buffer;
+}
+
+std::string trimmed(std::string_view text) {
+  std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::int64_t parseInteger(const Variant& value, std::string_view fieldName) {
+  std::string text = trimmed(value.asText());
+  std::int64_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) notValid(value, "integer", fieldName);
+  return number;
+}
+
+double parseFloat(const Variant& value, std::string_view fieldName) {
+  std::string text = trimmed(value.asText());
+  double number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) notValid(value, "floating point", fieldName);
+  return number;
+}
+
+std::int64_t roundedInteger(double number, std::string_view fieldName) {
+  if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
+    throw FieldValueError("Value out of range for field " + quoted(fieldName));
+  return std::llround(number);
+}
+
+std::int64_t checkedRange(std::int64_t number, std::int64_t low, std::int64_t high, std::string_view fieldName) {
+  if (number < low || number > high)
+    throw FieldValueError(std::to_string(number) + " is out of range for field " + quoted(fieldName));
+  return number;
+}
+
+}  // namespace
+
+int tableCodePage(const engine::TableHeader& header) { return header.codePage == 0 ? 437 : header.codePage; }
+
+Variant fromStored(const engine::Value& stored, FieldKind kind, const engine::CodePageConverter& toAnsi) {
+  if (engine::isNull(stored)) return {};
+  switch (kind) {
+    case FieldKind::Alpha:
+    case FieldKind::Memo:
+    case FieldKind::FormattedMemo: return Variant::text(toAnsi.convert(std::get<std::string>(stored)));
+    case FieldKind::BinaryBlob:
+    case FieldKind::Ole:
+    case FieldKind::Graphic:
+    case FieldKind::Bytes: return Variant::text(std::get<std::string>(stored));
+    case FieldKind::Short:
+    case FieldKind::Long:
+    case FieldKind::AutoIncrement:
+    case FieldKind::Time: return Variant::integer(std::get<std::int64_t>(stored));
+    case FieldKind::Date:
+      return Variant::date(static_cast<double>(std::get<std::int64_t>(stored) - kEngineDayOfDateZero));
+    case FieldKind::Timestamp: {
+      // Whole days apart from the time of day, so that the day count keeps the time exact.
+      double milliseconds = std::get<double>(stored);
+      double days = std::floor(milliseconds / kMsPerDay);
+      return Variant::date(days - static_cast<double>(kEngineDayOfDateZero) + (milliseconds - days * kMsPerDay) / kMsPerDay);
+    }
+    case FieldKind::Number:
+    case FieldKind::Money: return Variant::floating(std::get<double>(stored));
+    case FieldKind::Bcd: return Variant::floating(std::stod(std::get<std::string>(stored)));
+    case FieldKind::Logical: return Variant::logical(std::get<bool>(stored));
+  }
+  return {};
+}
+
+Variant convertForField(const Variant& value, FieldType type, std::string_view fieldName) {
+  if (value.isNull()) return {};
+  switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo: return Variant::text(readText(value, type));
+    case FieldType::Blob:
+    case FieldType::Graphic:
+    case FieldType::ParadoxOle:
+    case FieldType::Bytes:
+      if (value.kind() != sql::ValueKind::Text) notValid(value, "binary", fieldName);
+      return value;
+    case FieldType::SmallInt: return Variant::integer(checkedRange(readInteger(value, fieldName), -32767, 32767, fieldName));
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+      return Variant::integer(checkedRange(readInteger(value, fieldName), -2147483647, 2147483647, fieldName));
+    case FieldType::Time:
+      if (value.kind() == sql::ValueKind::Date)
+        return Variant::integer(std::llround((value.asDate() - std::floor(value.asDate())) * kMsPerDay));
+      return Variant::integer(checkedRange(readInteger(value, fieldName), 0, 86'399'999, fieldName));
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD: return Variant::floating(readFloat(value, fieldName));
+    case FieldType::Date: return Variant::date(std::floor(readDateTime(value, fieldName)));
+    case FieldType::DateTime: return Variant::date(readDateTime(value, fieldName));
+    case FieldType::Boolean: return Variant::logical(readBoolean(value, fieldName));
+  }
+  return {};
+}
+
+engine::Value toStored(const Variant& value, const engine::FieldDescriptor& field, std::string_view fieldName,
+                       const engine::CodePageConverter& fromAnsi) {
+  Variant converted = convertForField(value, fieldTypeOf(field.kind), fieldName);
+  if (converted.isNull()) return {};
+  switch (field.kind) {
+    case FieldKind::Alpha: {
+      std::string text = fromAnsi.convert(converted.asText());
+      if (static_cast<int>(text.size()) > field.size)
+        throw FieldValueError("Value too long for field " + quoted(fieldName) + ": " + std::to_string(text.size()) +
+                              " characters, the field holds " + std::to_string(field.size));
+      return text;
+    }
+    case FieldKind::Memo:
+    case FieldKind::FormattedMemo: return fromAnsi.convert(converted.asText());
+    case FieldKind::BinaryBlob:
+    case FieldKind::Ole:
+    case FieldKind::Graphic: return converted.asText();
+    case FieldKind::Bytes:
+      if (static_cast<int>(converted.asText().size()) > field.size)
+        throw FieldValueError("Value too long for field " + quoted(fieldName));
+      return converted.asText();
+    case FieldKind::Short:
+    case FieldKind::Long:
+    case FieldKind::AutoIncrement:
+    case FieldKind::Time: return converted.asInteger();
+    case FieldKind::Date: return static_cast<std::int64_t>(converted.asDate()) + kEngineDayOfDateZero;
+    case FieldKind::Timestamp: {
+      double days = std::floor(converted.asDate());
+      return (days + static_cast<double>(kEngineDayOfDateZero)) * kMsPerDay +
+             std::round((converted.asDate() - days) * kMsPerDay);
+    }
+    case FieldKind::Number:
+    case FieldKind::Money: return converted.asNumber();
+    case FieldKind::Bcd: {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "%.*f", field.sizeByte, converted.asNumber());
+      return std::string(buffer);
+    }
+    case FieldKind::Logical: return converted.asLogical();
+  }
+  return {};
+}
+
+std::string readText(const Variant& value, FieldType type) {
+  switch (value.kind()) {
+    case sql::ValueKind::Null: return {};
+    case sql::ValueKind::Text: return value.asText();
+    case sql::ValueKind::Integer: return std::to_string(value.asInteger());
+    case sql::ValueKind::Float: return floatText(value.asNumber());
+    case sql::ValueKind::Logical: return value.asLogical() ? "True" : "False";
+    case sql::ValueKind::Date: {
+      DateTime date = value.asDate();
+      if (type == FieldType::DateTime && date != std::floor(date)) return DateToText(date) + " " + TimeToText(date);
+      return DateToText(date);
+    }
+  }
+  return {};
+}
+
+std::int64_t readInteger(const Variant& value, std::string_view fieldName) {
+  switch (value.kind()) {
+    case sql::ValueKind::Null: return 0;
+    case sql::ValueKind::Integer: return value.asInteger();
+    case sql::ValueKind::Float: return roundedInteger(value.asNumber(), fieldName);
+    case sql::ValueKind::Date: return static_cast<std::int64_t>(value.asDate());
+    case sql::ValueKind::Logical: return value.asLogical() ? 1 : 0;
+    case sql::ValueKind::Text: return parseInteger(value, fieldName);
+  }
+  return 0;
+}
+
+double readFloat(const Variant& value, std::string_view fieldName) {
+  switch (value.kind()) {
+    case sql::ValueKind::Null: return 0;
+    case sql::ValueKind::Integer:
+    case sql::ValueKind::Float: return value.asNumber();
+    case sql::ValueKind::Date: return value.asDate();
+    case sql::ValueKind::Logical: return value.asLogical() ? 1 : 0;
+    case sql::ValueKind::Text: return parseFloat(value, fieldName);
+  }
+  return 0;
+}
+
+DateTime readDateTime(const Variant& value, std::string_view fieldName) {
+  switch (value.kind()) {
+    case sql::ValueKind::Null: return 0;
+    case sql::ValueKind::Date: return value.asDate();
+    case sql::ValueKind::Integer:
+    case sql::ValueKind::Float: return value.asNumber();
+    case sql::ValueKind::Text:
+      try {
+        return TextToDate(value.asText());
+      } catch (const DateError&) {
+        notValid(value, "date", fieldName);
+      }
+    case sql::ValueKind::Logical: notValid(value, "date", fieldName);
+  }
+  return 0;
+}
+
+bool readBoolean(const Variant& value, std::string_view fieldName) {
+  switch (value.kind()) {
+    case sql::ValueKind::Null: return false;
+    case sql::ValueKind::Logical: return value.asLogical();
+    case sql::ValueKind::Integer: return value.asInteger() != 0;
+    case sql::ValueKind::Text: {
+      std::string word = sql::lowerAscii(trimmed(value.asText()));
+      if (word == "true") return true;
+      if (word == "false") return false;
+      notValid(value, "boolean", fieldName);
+    }
+    case sql::ValueKind::Float:
+    case sql::ValueKind::Date: notValid(value, "boolean", fieldName);
+  }
+  return false;
+}
+
+}  // namespace dorven::tables
+
+namespace dorven::tables {
+
+bool sameValue(const Variant& a, const Variant& b) {
+  auto isNumber = [](const Variant& v) {
+    return v.kind() == sql::ValueKind::Integer || v.kind() == sql::ValueKind::Float;
+  };
+  if (isNumber(a) && isNumber(b)) return a.asNumber() == b.asNumber();
+  return a == b;
+}
+
+}  // namespace dorven::tables

@@ -1,0 +1,155 @@
+#include "tables/Table.h"
+
+#include <algorithm>
+
+#include "engine/Errors.h"
+#include "engine/FamilyRewrite.h"
+#include "tables/DatabaseError.h"
+#include "tables/OpenTables.h"
+#include "tables/sql/TableName.h"
+
+namespace dorven::tables {
+
+Table::Table(Database& database, std::string tableName) : database_(&database), tableName_(std::move(tableName)) {}
+
+Table::~Table() {
+  close();
+  if (master_ != nullptr) unlinkDetail(*master_, *this);
+}
+
+void Table::requireClosed(const char* what) const {
+  if (active()) throw DatabaseError(std::string("Cannot change the ") + what + " of an open table");
+}
+
+void Table::setDatabase(Database& database) {
+  requireClosed("database");
+  database_ = &database;
+}
+
+void Table::setTableName(std::string tableName) {
+  requireClosed("table name");
+  tableName_ = std::move(tableName);
+}
+
+void Table::setExclusive(bool exclusive) {
+  requireClosed("sharing mode");
+  exclusive_ = exclusive;
+}
+
+void Table::setMasterLink(Dataset& master, std::string masterField, std::string indexField) {
+  requireClosed("master link");
+  if (master_ != nullptr) unlinkDetail(*master_, *this);
+  master_ = &master;
+  masterField_ = std::move(masterField);
+  indexField_ = std::move(indexField);
+  linkDetail(master, *this);
+}
+
+std::vector<Dataset::Column> Table::openSource() {
+  if (tableName_.empty()) throw DatabaseError("No table name given");
+  if (!database_->connected()) database_->connect();
+  std::filesystem::path file = database_->tableFile(tableName_);
+  OpenTables& opens = OpenTables::instance();
+  if (!opens.isOpen(file))
+    engine::recoverFamily(database_->storage(), file.parent_path(), file.stem().string());
+  opens.acquire(file, exclusive_);
+  try {
+    reader_ = std::make_unique<engine::Table>(database_->storage(), file);
+    toAnsi_.emplace(tableCodePage(reader_->header()), kAnsiCodePage);
+  } catch (...) {
+    reader_.reset();
+    opens.release(file, exclusive_);
+    throw;
+  }
+  file_ = file;
+  std::vector<Column> columns;
+  for (const engine::FieldDescriptor& field : reader_->header().fields) {
+    FieldType type = fieldTypeOf(field.kind);
+    columns.push_back(Column{toAnsi_->convert(field.name), type, hasSize(type) ? field.size : 0});
+  }
+  if (master_ != nullptr) {
+    auto index = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
+      return sql::lowerAscii(c.name) == sql::lowerAscii(indexField_);
+    });
+    if (index == columns.end()) {
+      closeSource();
+      throw FieldDefinitionError("Field '" + indexField_ + "' not found");
+    }
+    indexColumn_ = static_cast<std::size_t>(index - columns.begin());
+  }
+  return columns;
+}
+
+void Table::closeSource() {
+  cursor_.reset();
+  reader_.reset();
+  toAnsi_.reset();
+  if (!file_.empty()) OpenTables::instance().release(file_, exclusive_);
+  file_.clear();
+}
+
+void Table::decode(std::vector<Variant>& row) const {
+  const auto& fields = reader_->header().fields;
+  row.resize(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    row[i] = fromStored(reader_->value(cursor_->record(), static_cast<int>(i)), fields[i].kind, *toAnsi_);
+}
+
+std::optional<Variant> Table::masterKey() {
+  if (!master_->active() || master_->eof()) return std::nullopt;
+  Field* field = master_->findField(masterField_);
+  if (field == nullptr) throw FieldDefinitionError("Field '" + masterField_ + "' not found");
+  if (field->isNull()) return std::nullopt;
+  return field->value();
+}
+
+bool Table::readMatching(std::vector<Variant>& row) {
+  while (cursor_->next()) {
+    if (master_ == nullptr) {
+      decode(row);
+      return true;
+    }
+    const auto& field = reader_->header().fields[indexColumn_];
+    Variant value = fromStored(reader_->value(cursor_->record(), static_cast<int>(indexColumn_)), field.kind, *toAnsi_);
+    if (sameValue(value, *key_)) {
+      decode(row);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Table::readFirst(std::vector<Variant>& row) {
+  cursor_.emplace(reader_->records());
+  if (master_ != nullptr) {
+    key_ = masterKey();
+    if (!key_) return false;
+  }
+  return readMatching(row);
+}
+
+bool Table::readNext(std::vector<Variant>& row) {
+  if (master_ != nullptr && !key_) return false;
+  return readMatching(row);
+}
+
+std::int64_t Table::countRecords() {
+  if (master_ == nullptr) return reader_->header().numRecords;
+  std::optional<Variant> key = masterKey();
+  if (!key) return 0;
+  std::int64_t count = 0;
+  const auto& field = reader_->header().fields[indexColumn_];
+  for (engine::RecordCursor records = reader_->records(); records.next();)
+    if (sameValue(fromStored(reader_->value(records.record(), static_cast<int>(indexColumn_)), field.kind, *toAnsi_),
+                  *key))
+      ++count;
+  return count;
+}
+
+void Table::masterMoved() {
+  if (active()) first();
+}
+
+void Table::masterGone() { master_ = nullptr; }
+
+}  // namespace dorven::tables

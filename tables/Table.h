@@ -1,0 +1,80 @@
+#pragma once
+// A table of a database, named by its file name ("APPRES.DB", "Appres.db" or
+// "appres": matched without regard to case, ".db" when no extension), read in
+// table order. Opened shared or exclusive: an exclusive open fails with
+// TableInUseError while another open of the same table exists in the program,
+// and any open fails while an exclusive one does (open queries do not count).
+// Texts read in code page 1252 whatever the table's code page.
+//
+// Master link: with a master dataset, a master field and an index field, the
+// table shows only its records whose index field equals the master field in
+// the master's current record; none when the master has no current record.
+//
+// Open throws engine::NotFoundError naming the file for a missing table,
+// FolderNotFoundError for a missing folder, the engine's errors for a damaged
+// file, and FieldDefinitionError when a persistent definition does not bind.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/CodePage.h"
+#include "engine/Table.h"
+#include "tables/Database.h"
+#include "tables/Dataset.h"
+
+namespace dorven::tables {
+
+class Table : public Dataset {
+ public:
+  explicit Table(Database& database, std::string tableName = {});
+  ~Table() override;
+
+  Database& database() const { return *database_; }
+  void setDatabase(Database& database);
+  const std::string& tableName() const { return tableName_; }
+  // Changed only while closed.
+  void setTableName(std::string tableName);
+  bool exclusive() const { return exclusive_; }
+  void setExclusive(bool exclusive);
+
+  void setMasterLink(Dataset& master, std::string masterField, std::string indexField);
+
+  // The host file of the open table. REQUIRES: active.
+  const std::filesystem::path& file() const { return file_; }
+  // The engine's header of the open table. REQUIRES: active.
+  const engine::TableHeader& header() const { return reader_->header(); }
+
+ protected:
+  std::vector<Column> openSource() override;
+  void closeSource() override;
+  bool readFirst(std::vector<Variant>& row) override;
+  bool readNext(std::vector<Variant>& row) override;
+  std::int64_t countRecords() override;
+  void masterMoved() override;
+  void masterGone() override;
+
+ private:
+  void requireClosed(const char* what) const;
+  bool readMatching(std::vector<Variant>& row);
+  void decode(std::vector<Variant>& row) const;
+  std::optional<Variant> masterKey();
+
+  Database* database_;
+  std::string tableName_;
+  bool exclusive_ = false;
+
+  Dataset* master_ = nullptr;
+  std::string masterField_;
+  std::string indexField_;
+  std::size_t indexColumn_ = 0;
+  std::optional<Variant> key_;  // the master's value while positioned under a master
+
+  std::filesystem::path file_;
+  std::unique_ptr<engine::Table> reader_;
+  std::optional<engine::RecordCursor> cursor_;
+  std::optional<engine::CodePageConverter> toAnsi_;
+};
+
+}  // namespace dorven::tables
