@@ -1,0 +1,101 @@
+#pragma once
+// Creating tables and changing the records of unkeyed ones.
+//
+// createTable writes a new, empty table family (.DB, and .MB when a field needs
+// it) with a header that follows the engine's own. TableWriter appends, changes
+// and deletes records in place. Appends are block-buffered: the last block lives
+// in memory and is written when the next block is needed or on flush; the header
+// and the .MB header are written on flush. Deleting the last record of a block
+// moves the block to the free list, and later appends reuse it.
+//
+// Throws: NotFoundError, CorruptFileError, PasswordProtectedError, NotWritableError
+// (write-protected, needs repair, level 3, keyed), ValueError (a value that does
+// not fit its field; the table is unchanged), TableFullError (no more blocks;
+// the table is unchanged), platform::IoError.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/BlobFileWriter.h"
+#include "engine/Header.h"
+#include "engine/Value.h"
+#include "platform/Storage.h"
+
+namespace dorven::engine {
+
+struct FieldSpec {
+  std::string name;  // in the table's code page, at most 25 bytes
+  FieldKind kind;
+  int sizeByte;      // length for A, Y; leader + 10 for blobs; decimals for BCD; else the fixed size
+};
+
+struct TableSpec {
+  std::vector<FieldSpec> fields;
+  int keyFields = 0;
+  std::uint16_t codePage = 1252;
+  std::uint8_t sortOrder = 0x62;
+  std::string sortOrderName = "ANSIINTL";
+  std::uint8_t fileVersionId = 12;  // 12 = level 7; long, time, logical ... need 10 or more
+  std::uint8_t blockSizeKiB = 2;
+};
+
+// Creates the table, replacing any table of that name. Throws ValueError for an
+// impossible spec, NotWritableError for a keyed one (not supported yet).
+void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableSpec& spec);
+
+class TableWriter {
+ public:
+  TableWriter(platform::Storage& storage, const std::filesystem::path& file);
+  // Flushes what is still buffered; errors are lost here, so call close() first.
+  ~TableWriter();
+  TableWriter(const TableWriter&) = delete;
+  TableWriter& operator=(const TableWriter&) = delete;
+
+  const TableHeader& header() const { return header_; }
+
+  // Appends a record at the end of the table order. `values` are in field order;
+  // missing trailing values are null. An auto-increment field given null is
+  // numbered by the table; one given a value keeps it and raises the counter to
+  // it when higher. Returns the record's number (0-based, table order).
+  std::uint32_t append(const std::vector<Value>& values);
+
+  // Replaces all values of a record; a null auto-increment value keeps the old one.
+  void update(std::uint32_t recordNumber, const std::vector<Value>& values);
+
+  void remove(std::uint32_t recordNumber);
+
+  // Writes the buffered block, the .MB and the header.
+  void flush();
+  void close() { flush(); }
+
+ private:
+  struct Location {
+    std::uint16_t block;
+    int index;
+  };
+
+  void encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement);
+  void loadTail();
+  void writeTail();
+  Location locate(std::uint32_t recordNumber);
+  void unlinkEmptyBlock(std::uint16_t block, std::uint16_t previous, std::uint16_t next);
+  void writeU16(std::uint64_t offset, std::uint16_t value);
+
+  std::filesystem::path path_;
+  std::unique_ptr<platform::WritableFile> file_;
+  TableHeader header_;
+  std::unique_ptr<BlobFileWriter> blobs_;
+  std::uint32_t blocksPresent_ = 0;
+  std::vector<std::uint8_t> record_;
+  std::vector<std::uint8_t> tail_;  // the last block of the chain, when loaded
+  std::uint16_t tailBlock_ = 0;     // 0: not loaded
+  int tailRecords_ = 0;
+  bool tailDirty_ = false;
+  bool headerDirty_ = false;
+};
+
+}  // namespace dorven::engine
