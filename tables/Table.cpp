@@ -56,6 +56,7 @@ std::vector<Dataset::Column> Table::openSource() {
   try {
     reader_ = std::make_unique<engine::Table>(database_->storage(), file);
     toAnsi_.emplace(tableCodePage(reader_->header()), kAnsiCodePage);
+    fromAnsi_.emplace(kAnsiCodePage, tableCodePage(reader_->header()));
   } catch (...) {
     reader_.reset();
     opens.release(file, exclusive_);
@@ -81,9 +82,12 @@ std::vector<Dataset::Column> Table::openSource() {
 }
 
 void Table::closeSource() {
+  writer_.reset();
   cursor_.reset();
+  cursorStale_ = false;
   reader_.reset();
   toAnsi_.reset();
+  fromAnsi_.reset();
   if (!file_.empty()) OpenTables::instance().release(file_, exclusive_);
   file_.clear();
 }
@@ -105,6 +109,7 @@ std::optional<Variant> Table::masterKey() {
 
 bool Table::readMatching(std::vector<Variant>& row) {
   while (cursor_->next()) {
+    position_ = cursor_->recordNumber();
     if (master_ == nullptr) {
       decode(row);
       return true;
@@ -121,6 +126,7 @@ bool Table::readMatching(std::vector<Variant>& row) {
 
 bool Table::readFirst(std::vector<Variant>& row) {
   cursor_.emplace(reader_->records());
+  cursorStale_ = false;
   if (master_ != nullptr) {
     key_ = masterKey();
     if (!key_) return false;
@@ -130,6 +136,7 @@ bool Table::readFirst(std::vector<Variant>& row) {
 
 bool Table::readNext(std::vector<Variant>& row) {
   if (master_ != nullptr && !key_) return false;
+  if (cursorStale_) seekAfter(position_ + 1);
   return readMatching(row);
 }
 
@@ -144,6 +151,93 @@ std::int64_t Table::countRecords() {
                   *key))
       ++count;
   return count;
+}
+
+void Table::seekAfter(std::uint32_t recordsBefore) {
+  cursor_.emplace(reader_->records());
+  cursorStale_ = false;
+  for (std::uint32_t i = 0; i < recordsBefore && cursor_->next(); ++i) {
+  }
+}
+
+engine::TableWriter& Table::beginChange() {
+  if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
+  OpenTables::instance().aboutToChange(file_);
+  if (!writer_) writer_ = std::make_unique<engine::TableWriter>(database_->storage(), file_);
+  return *writer_;
+}
+
+void Table::endChange() {
+  writer_->flush();
+  OpenTables::instance().changed(file_);
+  // The reader took the header at open; read it again to see the change.
+  cursor_.reset();
+  reader_ = std::make_unique<engine::Table>(database_->storage(), file_);
+  cursorStale_ = true;
+}
+
+std::vector<engine::Value> Table::storedValues(const std::vector<Variant>& values) const {
+  const auto& fields = reader_->header().fields;
+  std::vector<engine::Value> stored(fields.size());
+  for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
+    stored[i] = toStored(values[i], fields[i], columns()[i].name, *fromAnsi_);
+  return stored;
+}
+
+void Table::appendRecord(const std::vector<std::optional<Variant>>& values) {
+  if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
+  const auto& fields = reader_->header().fields;
+  if (values.size() > fields.size())
+    throw DatabaseError(std::to_string(values.size()) + " values for the " + std::to_string(fields.size()) +
+                        " fields of " + file_.string());
+  std::vector<engine::Value> stored(fields.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (values[i]) stored[i] = toStored(*values[i], fields[i], columns()[i].name, *fromAnsi_);
+  engine::TableWriter& writer = beginChange();
+  position_ = writer.append(stored);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].kind == engine::FieldKind::AutoIncrement && engine::isNull(stored[i]))
+      stored[i] = static_cast<std::int64_t>(writer.header().autoIncrement);
+  endChange();
+  setState(State::Browse);
+  row().resize(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) row()[i] = fromStored(stored[i], fields[i].kind, *toAnsi_);
+  recordChanged(true, false);
+}
+
+void Table::edit() {
+  if (!active() || !hasRecord()) throw DatabaseError("No current record to edit");
+  setState(State::Edit);
+}
+
+void Table::post() {
+  if (state() != State::Edit) throw DatabaseError("Dataset not in edit or insert mode");
+  std::vector<engine::Value> stored = storedValues(row());
+  beginChange().update(position_, stored);
+  endChange();
+  setState(State::Browse);
+  recordChanged(true, false);
+}
+
+void Table::cancel() {
+  if (state() != State::Edit) return;
+  setState(State::Browse);
+  seekAfter(position_);
+  std::vector<Variant> row(columns().size());
+  if (readMatching(row)) this->row() = std::move(row);
+  recordChanged(hasRecord(), eof());
+}
+
+void Table::deleteRecord() {
+  if (!active() || !hasRecord()) throw DatabaseError("No current record to delete");
+  beginChange().remove(position_);
+  endChange();
+  setState(State::Browse);
+  seekAfter(position_);
+  std::vector<Variant> row(columns().size());
+  bool found = readMatching(row);
+  if (found) this->row() = std::move(row);
+  recordChanged(found, !found);
 }
 
 void Table::masterMoved() {

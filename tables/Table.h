@@ -10,6 +10,10 @@
 // table shows only its records whose index field equals the master field in
 // the master's current record; none when the master has no current record.
 //
+// Writing goes to the file at once through the engine's writer, after any
+// open query reading the table has taken its fixed copy (Query.h). Keyed
+// tables are refused by the engine's writer (engine::NotWritableError).
+//
 // Open throws engine::NotFoundError naming the file for a missing table,
 // FolderNotFoundError for a missing folder, the engine's errors for a damaged
 // file, and FieldDefinitionError when a persistent definition does not bind.
@@ -21,6 +25,7 @@
 
 #include "engine/CodePage.h"
 #include "engine/Table.h"
+#include "engine/TableWriter.h"
 #include "tables/Database.h"
 #include "tables/Dataset.h"
 
@@ -41,6 +46,22 @@ class Table : public Dataset {
 
   void setMasterLink(Dataset& master, std::string masterField, std::string indexField);
 
+  // Appends a record: `values` in the table's field order; a value left out
+  // (nullopt, or past the end of the list) leaves the field as a new record
+  // has it, so an auto-increment field is numbered; a null blanks the field;
+  // any other is converted to its field's kind. The new record becomes
+  // current and may be edited and posted. Throws FieldValueError naming the
+  // field for a value it cannot hold (nothing is written then).
+  void appendRecord(const std::vector<std::optional<Variant>>& values);
+  // Starts editing the current record. Throws DatabaseError without one.
+  void edit();
+  // Writes the record being edited; a blank auto-increment keeps its number.
+  void post();
+  void cancel();
+  // Deletes the current record; the one after it becomes current, or, when
+  // there is none, the table stands at its end with no current record.
+  void deleteRecord();
+
   // The host file of the open table. REQUIRES: active.
   const std::filesystem::path& file() const { return file_; }
   // The engine's header of the open table. REQUIRES: active.
@@ -60,6 +81,10 @@ class Table : public Dataset {
   bool readMatching(std::vector<Variant>& row);
   void decode(std::vector<Variant>& row) const;
   std::optional<Variant> masterKey();
+  void seekAfter(std::uint32_t recordsBefore);
+  engine::TableWriter& beginChange();
+  void endChange();
+  std::vector<engine::Value> storedValues(const std::vector<Variant>& values) const;
 
   Database* database_;
   std::string tableName_;
@@ -75,6 +100,10 @@ class Table : public Dataset {
   std::unique_ptr<engine::Table> reader_;
   std::optional<engine::RecordCursor> cursor_;
   std::optional<engine::CodePageConverter> toAnsi_;
+  std::optional<engine::CodePageConverter> fromAnsi_;
+  std::unique_ptr<engine::TableWriter> writer_;
+  std::uint32_t position_ = 0;  // the current record's number in table order
+  bool cursorStale_ = false;    // the file changed since the cursor was made
 };
 
 }  // namespace dorven::tables

@@ -1,0 +1,25 @@
+#pragma once
+// For tests: small tables made with the engine's writer in a test's data folder.
+
+#include <filesystem>
+
+#include "engine/TableWriter.h"
+#include "platform/Storage.h"
+
+namespace dorven::tables::testing {
+
+// Keyno (auto-increment), Name (text 10), Amount (money), Born (date), Member (logical), Notes (memo).
+inline engine::TableSpec peopleSpec() {
+  using engine::FieldKind;
+  engine::TableSpec spec;
+  spec.fields = {{"Keyno", FieldKind::AutoIncrement, 4}, {"Name", FieldKind::Alpha, 10},
+                 {"Amount", FieldKind::Money, 8},         {"Born", FieldKind::Date, 4},
+                 {"Member", FieldKind::Logical, 1},       {"Notes", FieldKind::Memo, 20}};
+  return spec;
+}
+
+inline void createPeople(const std::filesystem::path& file, engine::TableSpec spec = peopleSpec()) {
+  engine::createTable(platform::hostStorage(), file, spec);
+}
+
+}  // namespace dorven::tables::testing
