@@ -5,6 +5,7 @@
 // layouts) and calculated fields, none open at creation. The main window
 // derives from this and sets the calculated-fields handlers.
 
+#include "tables/BatchMove.h"
 #include "tables/Database.h"
 #include "tables/EngineSession.h"
 #include "tables/Query.h"
@@ -48,8 +49,10 @@ struct Catalogue {
   Query ResKeyNosQuery{Database2};
   Table Table2{Database1};
   Table Table3{Database2};
+  BatchMove BatchMove1{Table2, Table3, BatchMode::AppendUpdate};
   Query Query4{Database1};
   Table Table13{Database1};
+  BatchMove BatchMove2{Query4, Table13, BatchMode::Copy};  // mode set before each run
 };
 
 }  // namespace dorven::tables

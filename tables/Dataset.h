@@ -51,6 +51,19 @@ class Dataset {
   // Records of the dataset (a master-linked table: those of the master's row).
   std::int64_t recordCount();
 
+  // A column of the dataset's source, as the engine would store it.
+  struct Column {
+    std::string name;
+    FieldType type;
+    int size;  // of a text, else 0
+    engine::FieldKind kind;
+    int sizeByte;  // as in a table's field array
+  };
+  // The source's columns. REQUIRES: active.
+  const std::vector<Column>& columns() const { return columns_; }
+  // The source column a data field reads. REQUIRES: !field.calculated().
+  std::size_t columnOf(const Field& field) const { return field.slot_; }
+
   // The fields in order. REQUIRES: active.
   const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
   // Throws FieldDefinitionError "Field 'X' not found" (also when closed).
@@ -59,12 +72,6 @@ class Dataset {
 
  protected:
   enum class State { Inactive, Browse, Edit, Insert };
-
-  struct Column {
-    std::string name;
-    FieldType type;
-    int size;
-  };
 
   // The source's columns; the source stands before its first record.
   virtual std::vector<Column> openSource() = 0;
@@ -84,9 +91,6 @@ class Dataset {
   bool hasRecord() const { return hasRecord_; }
   // After a subclass changed the current record itself (append, post, delete).
   void recordChanged(bool hasRecord, bool eof);
-  // The source column a data field reads.
-  std::size_t columnOf(const Field& field) const { return field.slot_; }
-  const std::vector<Column>& columns() const { return columns_; }
 
   static void linkDetail(Dataset& master, Dataset& detail);
   static void unlinkDetail(Dataset& master, Dataset& detail);

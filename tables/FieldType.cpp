@@ -50,6 +50,55 @@ sql::ColumnKind columnKindOf(engine::FieldKind kind) {
   return ColumnKind::Bytes;
 }
 
+engine::FieldKind fieldKindOf(sql::ColumnKind kind) {
+  using engine::FieldKind;
+  using sql::ColumnKind;
+  switch (kind) {
+    case ColumnKind::Text: return FieldKind::Alpha;
+    case ColumnKind::SmallInt: return FieldKind::Short;
+    case ColumnKind::Integer: return FieldKind::Long;
+    case ColumnKind::AutoInc: return FieldKind::AutoIncrement;
+    case ColumnKind::Number: return FieldKind::Number;
+    case ColumnKind::Money: return FieldKind::Money;
+    case ColumnKind::Bcd: return FieldKind::Bcd;
+    case ColumnKind::Date: return FieldKind::Date;
+    case ColumnKind::Time: return FieldKind::Time;
+    case ColumnKind::Timestamp: return FieldKind::Timestamp;
+    case ColumnKind::Logical: return FieldKind::Logical;
+    case ColumnKind::Memo: return FieldKind::Memo;
+    case ColumnKind::FormattedMemo: return FieldKind::FormattedMemo;
+    case ColumnKind::Binary: return FieldKind::BinaryBlob;
+    case ColumnKind::Ole: return FieldKind::Ole;
+    case ColumnKind::Graphic: return FieldKind::Graphic;
+    case ColumnKind::Bytes: return FieldKind::Bytes;
+  }
+  return FieldKind::Bytes;
+}
+
+int sizeByteFor(engine::FieldKind kind, int size) {
+  using engine::FieldKind;
+  switch (kind) {
+    case FieldKind::Alpha:
+    case FieldKind::Bytes: return size;
+    case FieldKind::Short: return 2;
+    case FieldKind::Long:
+    case FieldKind::AutoIncrement:
+    case FieldKind::Date:
+    case FieldKind::Time: return 4;
+    case FieldKind::Money:
+    case FieldKind::Number:
+    case FieldKind::Timestamp: return 8;
+    case FieldKind::Logical: return 1;
+    case FieldKind::Bcd: return 2;
+    case FieldKind::Memo:
+    case FieldKind::BinaryBlob:
+    case FieldKind::FormattedMemo:
+    case FieldKind::Ole:
+    case FieldKind::Graphic: return size + engine::kBlobDescriptorSize;
+  }
+  return size;
+}
+
 FieldType fieldTypeOf(engine::FieldKind kind) { return fieldTypeOf(columnKindOf(kind)); }
 
 FieldType fieldTypeOf(sql::ColumnKind kind) {

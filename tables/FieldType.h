@@ -34,6 +34,12 @@ const char* fieldTypeName(FieldType type);
 FieldType fieldTypeOf(engine::FieldKind kind);
 FieldType fieldTypeOf(sql::ColumnKind kind);
 sql::ColumnKind columnKindOf(engine::FieldKind kind);
+engine::FieldKind fieldKindOf(sql::ColumnKind kind);
+
+// The engine's size byte for a field of `kind` whose local SQL size is
+// `size` (a text's length, a blob's leader size): the length, the leader
+// plus the descriptor, the fixed size of the kind, 2 decimals for a BCD.
+int sizeByteFor(engine::FieldKind kind, int size);
 
 // Whether a definition of type `defined` binds to a table field of type
 // `actual`: the same type, or Float with Currency, Integer with AutoInc, or

@@ -69,7 +69,8 @@ std::vector<Dataset::Column> Query::openSource() {
   std::vector<Column> columns;
   for (const sql::ColumnInfo& info : result_->columns()) {
     FieldType type = fieldTypeOf(info.kind);
-    columns.push_back(Column{info.name, type, hasSize(type) ? info.size : 0});
+    engine::FieldKind kind = fieldKindOf(info.kind);
+    columns.push_back(Column{info.name, type, hasSize(type) ? info.size : 0, kind, sizeByteFor(kind, info.size)});
   }
   return columns;
 }

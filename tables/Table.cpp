@@ -66,7 +66,7 @@ std::vector<Dataset::Column> Table::openSource() {
   std::vector<Column> columns;
   for (const engine::FieldDescriptor& field : reader_->header().fields) {
     FieldType type = fieldTypeOf(field.kind);
-    columns.push_back(Column{toAnsi_->convert(field.name), type, hasSize(type) ? field.size : 0});
+    columns.push_back(Column{toAnsi_->convert(field.name), type, hasSize(type) ? field.size : 0, field.kind, field.sizeByte});
   }
   if (master_ != nullptr) {
     auto index = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {

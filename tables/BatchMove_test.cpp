@@ -1,0 +1,123 @@
+#include "tables/BatchMove.h"
+
+#include <gtest/gtest.h>
+
+#include "tables/Query.h"
+#include "tables/testing/PeopleTable.h"
+#include "tables/testing/TablesFixture.h"
+
+namespace dorven::tables {
+namespace {
+
+const std::optional<Variant> kOmitted;
+
+class BatchMoveTest : public testing::TablesFixture {
+ protected:
+  void SetUp() override {
+    testing::createPeople(dataFolder() / "people.db");
+    Table people(database_, "people");
+    people.open();
+    people.appendRecord({Variant::integer(5), Variant::text("Ann"), Variant::floating(1.5),
+                         Variant::date(EncodeDate(2001, 1, 31)), Variant::logical(true), Variant::text("a note")});
+    people.appendRecord({Variant::integer(9), Variant::text("Bob")});
+    people.appendRecord({Variant::integer(7), Variant::text("Cy"), Variant::floating(3)});
+  }
+
+  struct Row {
+    std::int64_t keyno;
+    std::string name;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> rows(const std::string& table) {
+    Table t(database_, table);
+    t.open();
+    std::vector<Row> result;
+    for (; !t.eof(); t.next()) result.push_back({t.fields()[0]->asInteger(), t.fields()[1]->asString()});
+    return result;
+  }
+};
+
+TEST_F(BatchMoveTest, CopyCreatesTheDestinationFromTheSourceFieldsAndCopiesValuesAsStored) {
+  scratch_.file("data/ARCRES01.PX", "a stale index");
+  testing::createPeople(dataFolder() / "ARCRES01.DB");
+  Query selected(database_);
+  selected.setSql({"select * from people where keyno > 6"});
+  Table archive(database_, "ARCRES01.DB");
+  BatchMove move(selected, archive, BatchMode::Copy);
+  move.execute();
+  EXPECT_EQ(move.movedCount(), 2);
+  EXPECT_FALSE(selected.active());
+  EXPECT_FALSE(std::filesystem::exists(dataFolder() / "ARCRES01.PX"));
+
+  archive.open();
+  ASSERT_EQ(archive.fields().size(), 6u);
+  EXPECT_EQ(archive.fieldByName("Keyno").dataType(), FieldType::AutoInc);
+  EXPECT_EQ(archive.fieldByName("Name").size(), 10);
+  EXPECT_EQ(archive.fieldByName("Notes").dataType(), FieldType::Memo);
+  EXPECT_EQ(archive.header().keyed(), false);
+  EXPECT_EQ(archive.header().autoIncrement, 9u);
+  archive.close();
+  EXPECT_EQ(rows("ARCRES01"), (std::vector<Row>{{9, "Bob"}, {7, "Cy"}}));
+}
+
+TEST_F(BatchMoveTest, AppendKeepsAutoIncrementValuesAndRaisesTheCounter) {
+  testing::createPeople(dataFolder() / "target.db");
+  Table target(database_, "target");
+  target.open();
+  target.appendRecord({kOmitted, Variant::text("Dee")});
+  target.close();
+
+  Table people(database_, "people");
+  BatchMove move(people, target, BatchMode::Append);
+  move.execute();
+  EXPECT_EQ(rows("target"), (std::vector<Row>{{1, "Dee"}, {5, "Ann"}, {9, "Bob"}, {7, "Cy"}}));
+
+  target.open();
+  target.appendRecord({kOmitted, Variant::text("Eve")});
+  EXPECT_EQ(target.fieldByName("Keyno").asInteger(), 10);
+  target.first();
+  target.next();
+  EXPECT_EQ(target.fieldByName("Notes").asString(), "a note");
+  EXPECT_DOUBLE_EQ(target.fieldByName("Born").asDateTime(), EncodeDate(2001, 1, 31));
+}
+
+TEST_F(BatchMoveTest, AppendUpdateWithoutAKeyAppends) {
+  Table people(database_, "people");
+  testing::createPeople(dataFolder() / "copy.db");
+  Table copy(database_, "copy");
+  BatchMove move(people, copy, BatchMode::AppendUpdate);
+  move.execute();
+  move.execute();
+  EXPECT_EQ(rows("copy").size(), 6u);
+}
+
+TEST_F(BatchMoveTest, DeleteWithoutAKeyRemovesOnlyRecordsEqualInEveryField) {
+  testing::createPeople(dataFolder() / "doomed.db");
+  Table doomed(database_, "doomed");
+  doomed.open();
+  doomed.appendRecord({Variant::integer(9), Variant::text("Bob")});
+  doomed.appendRecord({Variant::integer(7), Variant::text("Cy"), Variant::floating(99)});
+  doomed.close();
+
+  Table people(database_, "people");
+  BatchMove move(doomed, people, BatchMode::Delete);
+  move.execute();
+  EXPECT_EQ(move.movedCount(), 1);
+  EXPECT_EQ(rows("people"), (std::vector<Row>{{5, "Ann"}, {7, "Cy"}}));
+}
+
+TEST_F(BatchMoveTest, AQuerySourceOnTheDestinationKeepsItsResultWhileRecordsGo) {
+  Query selected(database_);
+  selected.setSql({"select * from people where keyno < 9"});
+  selected.open();
+  Table people(database_, "people");
+  BatchMove move(selected, people, BatchMode::Delete);
+  move.execute();
+  EXPECT_EQ(move.movedCount(), 2);
+  EXPECT_TRUE(selected.active());
+  EXPECT_EQ(selected.recordCount(), 2);
+  EXPECT_EQ(rows("people"), (std::vector<Row>{{9, "Bob"}}));
+}
+
+}  // namespace
+}  // namespace dorven::tables
