@@ -51,14 +51,24 @@ void checkSpec(const TableSpec& spec) {
       fail(std::string("field \"") + f.name + "\" of type " + fieldLetter(f.kind) + " needs level 5 or later");
     recordSize += storedSize(f.kind, f.sizeByte);
   }
+  for (int i = 0; i < spec.keyFields; ++i)
+    if (isBlob(spec.fields[i].kind)) fail("blob field \"" + spec.fields[i].name + "\" cannot be part of the key");
   if (recordSize > spec.blockSizeKiB * 1024 - 6) fail("a record of " + std::to_string(recordSize) + " bytes does not fit a block");
 }
 
-std::filesystem::path blobFileFor(const std::filesystem::path& table) {
+// A new companion file takes the case of the table's extension.
+std::filesystem::path companionFor(const std::filesystem::path& table, const std::string& lowerExtension) {
   const std::string ext = table.extension().string();
   const bool upper = !ext.empty() && std::isupper(static_cast<unsigned char>(ext.back()));
-  std::filesystem::path blob = table;
-  return blob.replace_extension(upper ? ".MB" : ".mb");
+  std::string wanted = lowerExtension;
+  if (upper) std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::filesystem::path companion = table;
+  return companion.replace_extension(wanted);
+}
+
+std::filesystem::path existingOrNewCompanion(platform::Storage& storage, const std::filesystem::path& table,
+                                             const std::string& lowerExtension) {
+  return findCompanionFile(storage, table, lowerExtension).value_or(companionFor(table, lowerExtension));
 }
 
 std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
@@ -67,9 +77,8 @@ std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableSpec& spec) {
   checkSpec(spec);
-  if (spec.keyFields > 0) throw NotWritableError(file, "keyed tables cannot be created yet");
   TableHeader h;
-  h.fileType = TableHeader::kUnkeyedTable;
+  h.fileType = spec.keyFields > 0 ? TableHeader::kKeyedTable : TableHeader::kUnkeyedTable;
   h.blockSizeKiB = spec.blockSizeKiB;
   h.primaryKeyFields = static_cast<std::uint16_t>(spec.keyFields);
   h.sortOrder = spec.sortOrder;
@@ -85,10 +94,12 @@ void createTable(platform::Storage& storage, const std::filesystem::path& file, 
   auto out = storage.openWrite(file, platform::OpenMode::CreateOrTruncate);
   out->writeAt(0, bytes);
   if (std::any_of(spec.fields.begin(), spec.fields.end(), [](const FieldSpec& f) { return isBlob(f.kind); }))
-    BlobFileWriter::create(storage, findCompanionFile(storage, file, ".mb").value_or(blobFileFor(file)));
+    BlobFileWriter::create(storage, existingOrNewCompanion(storage, file, ".mb"));
+  if (h.keyed()) writePrimaryIndex(storage, existingOrNewCompanion(storage, file, ".px"), h, {});
 }
 
-TableWriter::TableWriter(platform::Storage& storage, const std::filesystem::path& file) : path_(file) {
+TableWriter::TableWriter(platform::Storage& storage, const std::filesystem::path& file)
+    : storage_(storage), path_(file) {
   if (!storage.exists(file)) throw NotFoundError(file);
   file_ = storage.openWrite(file, platform::OpenMode::Existing);
   header_ = readTableHeader(*file_, path_);
@@ -96,14 +107,147 @@ TableWriter::TableWriter(platform::Storage& storage, const std::filesystem::path
   if (header_.writeProtected != 0) throw NotWritableError(path_, "the table is write-protected");
   if (header_.needsRepair != 0) throw NotWritableError(path_, "the table needs repair (flags set in its header)");
   if (!header_.hasExtension()) throw NotWritableError(path_, "level 3 tables are read only");
-  if (header_.keyed()) throw NotWritableError(path_, "keyed tables cannot be changed yet");
   blocksPresent_ = blocksInFile(header_, file_->size());
   if (std::any_of(header_.fields.begin(), header_.fields.end(), [](const FieldDescriptor& f) { return isBlob(f.kind); })) {
     auto blobPath = findCompanionFile(storage, path_, ".mb");
-    if (!blobPath) throw NotFoundError(blobFileFor(path_));
+    if (!blobPath) throw NotFoundError(companionFor(path_, ".mb"));
     blobs_ = std::make_unique<BlobFileWriter>(storage, *blobPath);
   }
   record_.resize(header_.recordSize);
+  if (header_.keyed()) {
+    keySize_ = keySize(header_);
+    indexPath_ = existingOrNewCompanion(storage_, path_, ".px");
+    loadIndex();
+  }
+}
+
+void TableWriter::loadIndex() {
+  std::vector<std::uint8_t> block;
+  std::uint32_t visited = 0;
+  for (std::uint16_t b = header_.firstBlock; b != 0;) {
+    if (++visited > blocksPresent_) throw CorruptFileError(path_, "the chain of data blocks loops");
+    DataBlockHeader h = readDataBlock(*file_, path_, header_, blocksPresent_, b, block);
+    if (h.records > 0) {
+      const auto* key = &block[kDataBlockHeaderSize];
+      index_.push_back(IndexEntry{{key, key + keySize_}, b, static_cast<std::uint32_t>(h.records)});
+    }
+    b = h.next;
+  }
+}
+
+std::size_t TableWriter::entryFor(const std::uint8_t* key) const {
+  std::size_t low = 0, high = index_.size();
+  while (high - low > 1) {
+    std::size_t mid = (low + high) / 2;
+    if (std::memcmp(index_[mid].firstKey.data(), key, keySize_) <= 0)
+      low = mid;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+std::pair<int, bool> TableWriter::findInBlock(const std::vector<std::uint8_t>& block, int records,
+                                              const std::uint8_t* key) const {
+  int low = 0, high = records;
+  while (low < high) {
+    int mid = (low + high) / 2;
+    int c = std::memcmp(&block[kDataBlockHeaderSize + static_cast<std::size_t>(mid) * header_.recordSize], key, keySize_);
+    if (c < 0)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  bool found = low < records &&
+               std::memcmp(&block[kDataBlockHeaderSize + static_cast<std::size_t>(low) * header_.recordSize], key,
+                           keySize_) == 0;
+  return {low, found};
+}
+
+std::uint16_t TableWriter::allocateBlock() {
+  if (header_.firstFreeBlock != 0) {
+    const std::uint16_t block = header_.firstFreeBlock;
+    std::uint8_t next[2];
+    if (file_->readAt(header_.blockOffset(block), next) != 2) throw CorruptFileError(path_, "free block missing");
+    header_.firstFreeBlock = codec::getU16(next);
+    ++header_.usedBlocks;
+    return block;
+  }
+  if (header_.fileBlocks >= kMaxBlocks) throw TableFullError(path_);
+  const std::uint16_t block = ++header_.fileBlocks;
+  blocksPresent_ = std::max<std::uint32_t>(blocksPresent_, block);
+  ++header_.usedBlocks;
+  return block;
+}
+
+void TableWriter::writeBlock(std::uint16_t number, std::vector<std::uint8_t>& block, const DataBlockHeader& h) {
+  writeDataBlockHeader(block.data(), h, header_.recordSize);
+  file_->writeAt(header_.blockOffset(number), block);
+}
+
+// Inserts record_ in key order. Nothing is written before the key is known to be
+// new and a block for a split is available.
+std::uint32_t TableWriter::insertKeyed() {
+  const std::uint8_t* key = record_.data();
+  const std::size_t size = header_.recordSize;
+  const int capacity = header_.recordsPerBlock();
+  if (index_.empty()) {
+    const std::uint16_t b = allocateBlock();
+    std::vector<std::uint8_t> block(header_.blockSize(), 0);
+    std::copy(record_.begin(), record_.end(), block.begin() + kDataBlockHeaderSize);
+    writeBlock(b, block, DataBlockHeader{0, 0, 1});
+    header_.firstBlock = header_.lastBlock = b;
+    index_.push_back(IndexEntry{{key, key + keySize_}, b, 1});
+    return 0;
+  }
+  const std::size_t e = entryFor(key);
+  std::vector<std::uint8_t> block;
+  DataBlockHeader h = readDataBlock(*file_, path_, header_, blocksPresent_, index_[e].block, block);
+  auto [pos, found] = findInBlock(block, h.records, key);
+  if (found) throw KeyViolationError();
+  std::uint32_t number = static_cast<std::uint32_t>(pos);
+  for (std::size_t i = 0; i < e; ++i) number += index_[i].records;
+  auto recordAt = [&](std::vector<std::uint8_t>& b, int i) {
+    return b.begin() + kDataBlockHeaderSize + static_cast<std::ptrdiff_t>(i * size);
+  };
+  auto insertInto = [&](std::vector<std::uint8_t>& b, DataBlockHeader& bh, int at) {
+    std::copy_backward(recordAt(b, at), recordAt(b, bh.records), recordAt(b, bh.records + 1));
+    std::copy(record_.begin(), record_.end(), recordAt(b, at));
+    ++bh.records;
+  };
+  if (h.records < capacity) {
+    insertInto(block, h, pos);
+    writeBlock(index_[e].block, block, h);
+    index_[e].records = static_cast<std::uint32_t>(h.records);
+    index_[e].firstKey.assign(recordAt(block, 0), recordAt(block, 0) + keySize_);
+    return number;
+  }
+  const std::uint16_t oldNumber = index_[e].block;
+  const std::uint16_t newNumber = allocateBlock();
+  std::vector<std::uint8_t> upper(header_.blockSize(), 0);
+  DataBlockHeader uh{h.next, oldNumber, 0};
+  const bool appendAtEnd = e + 1 == index_.size() && pos == h.records;
+  const int keep = appendAtEnd ? h.records : h.records / 2;
+  std::copy(recordAt(block, keep), recordAt(block, h.records), recordAt(upper, 0));
+  uh.records = h.records - keep;
+  h.records = keep;
+  if (pos <= keep && !appendAtEnd)
+    insertInto(block, h, pos);
+  else
+    insertInto(upper, uh, pos - keep);
+  h.next = newNumber;
+  writeBlock(newNumber, upper, uh);
+  writeBlock(oldNumber, block, h);
+  if (uh.next != 0)
+    writeU16(header_.blockOffset(uh.next) + 2, newNumber);
+  else
+    header_.lastBlock = newNumber;
+  index_[e].records = static_cast<std::uint32_t>(h.records);
+  index_[e].firstKey.assign(recordAt(block, 0), recordAt(block, 0) + keySize_);
+  index_.insert(index_.begin() + static_cast<std::ptrdiff_t>(e) + 1,
+                IndexEntry{{recordAt(upper, 0), recordAt(upper, 0) + keySize_}, newNumber,
+                           static_cast<std::uint32_t>(uh.records)});
+  return number;
 }
 
 TableWriter::~TableWriter() {
@@ -151,6 +295,7 @@ void TableWriter::writeTail() {
 }
 
 std::uint32_t TableWriter::append(const std::vector<Value>& values) {
+  if (header_.keyed()) return appendKeyed(values);
   if (header_.lastBlock != 0 && tailBlock_ == 0) loadTail();
   const bool needsBlock = header_.lastBlock == 0 || tailRecords_ == header_.recordsPerBlock();
   if (needsBlock && header_.firstFreeBlock == 0 && header_.fileBlocks >= kMaxBlocks) throw TableFullError(path_);
@@ -166,16 +311,7 @@ std::uint32_t TableWriter::append(const std::vector<Value>& values) {
   }
 
   if (needsBlock) {
-    std::uint16_t block;
-    if (header_.firstFreeBlock != 0) {
-      block = header_.firstFreeBlock;
-      std::uint8_t next[2];
-      if (file_->readAt(header_.blockOffset(block), next) != 2) throw CorruptFileError(path_, "free block missing");
-      header_.firstFreeBlock = codec::getU16(next);
-    } else {
-      block = ++header_.fileBlocks;
-      blocksPresent_ = std::max<std::uint32_t>(blocksPresent_, block);
-    }
+    const std::uint16_t block = allocateBlock();
     if (tailBlock_ != 0) {
       codec::putU16(&tail_[0], block);
       tailDirty_ = true;
@@ -185,7 +321,6 @@ std::uint32_t TableWriter::append(const std::vector<Value>& values) {
     codec::putU16(&tail_[2], header_.lastBlock);
     if (header_.firstBlock == 0) header_.firstBlock = block;
     header_.lastBlock = block;
-    ++header_.usedBlocks;
     tailBlock_ = block;
     tailRecords_ = 0;
   }
@@ -195,6 +330,23 @@ std::uint32_t TableWriter::append(const std::vector<Value>& values) {
   tailDirty_ = true;
   headerDirty_ = true;
   return header_.numRecords++;
+}
+
+std::uint32_t TableWriter::appendKeyed(const std::vector<Value>& values) {
+  if (header_.numRecords == 0xFFFFFFFF) throw TableFullError(path_);
+  std::fill(record_.begin(), record_.end(), 0);
+  const std::uint32_t counterBefore = header_.autoIncrement;
+  std::uint32_t number;
+  try {
+    encodeRecord(values, false);
+    number = insertKeyed();
+  } catch (...) {
+    header_.autoIncrement = counterBefore;
+    throw;
+  }
+  ++header_.numRecords;
+  headerDirty_ = true;
+  return number;
 }
 
 TableWriter::Location TableWriter::locate(std::uint32_t recordNumber) {
@@ -220,9 +372,22 @@ void TableWriter::update(std::uint32_t recordNumber, const std::vector<Value>& v
   const std::uint64_t offset = header_.blockOffset(at.block) + kDataBlockHeaderSize +
                                static_cast<std::uint64_t>(at.index) * header_.recordSize;
   file_->readAt(offset, record_);
+  const std::vector<std::uint8_t> oldKey(record_.begin(), record_.begin() + keySize_);
   const std::uint32_t counterBefore = header_.autoIncrement;
   try {
     encodeRecord(values, true);
+    if (header_.keyed() && !std::equal(oldKey.begin(), oldKey.end(), record_.begin())) {
+      std::vector<std::uint8_t> block;
+      const std::size_t e = entryFor(record_.data());
+      DataBlockHeader h = readDataBlock(*file_, path_, header_, blocksPresent_, index_[e].block, block);
+      if (findInBlock(block, h.records, record_.data()).second) throw KeyViolationError();
+      const std::vector<std::uint8_t> changed = record_;
+      remove(recordNumber);
+      record_ = changed;
+      insertKeyed();
+      ++header_.numRecords;
+      return;
+    }
   } catch (...) {
     header_.autoIncrement = counterBefore;
     throw;
@@ -243,6 +408,15 @@ void TableWriter::remove(std::uint32_t recordNumber) {
   --h.records;
   --header_.numRecords;
   headerDirty_ = true;
+  if (header_.keyed()) {
+    auto entry = std::find_if(index_.begin(), index_.end(), [&](const IndexEntry& e) { return e.block == at.block; });
+    if (h.records == 0) {
+      index_.erase(entry);
+    } else {
+      entry->records = static_cast<std::uint32_t>(h.records);
+      entry->firstKey.assign(recordAt(0), recordAt(0) + keySize_);
+    }
+  }
   if (h.records > 0) {
     writeDataBlockHeader(block.data(), h, header_.recordSize);
     file_->writeAt(header_.blockOffset(at.block), std::span(block).first(kDataBlockHeaderSize + h.records * size));
@@ -277,6 +451,7 @@ void TableWriter::flush() {
   writeTail();
   if (blobs_) blobs_->flush();
   if (!headerDirty_) return;
+  if (header_.keyed()) writePrimaryIndex(storage_, indexPath_, header_, index_);
   header_.lastWriteTime = now();
   file_->writeAt(0, serialiseHeader(header_));
   headerDirty_ = false;

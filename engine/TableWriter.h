@@ -1,15 +1,18 @@
 #pragma once
-// Creating tables and changing the records of unkeyed ones.
+// Creating tables and changing their records.
 //
-// createTable writes a new, empty table family (.DB, and .MB when a field needs
-// it) with a header that follows the engine's own. TableWriter appends, changes
-// and deletes records in place. Appends are block-buffered: the last block lives
-// in memory and is written when the next block is needed or on flush; the header
-// and the .MB header are written on flush. Deleting the last record of a block
-// moves the block to the free list, and later appends reuse it.
+// createTable writes a new, empty table family (.DB, .MB when a field needs it,
+// .PX when keyed) with a header that follows the engine's own. TableWriter
+// appends, changes and deletes records in place. In an unkeyed table appends go
+// to the end and are block-buffered: the last block lives in memory and is
+// written when the next block is needed or on flush. In a keyed table a record
+// goes into the block that holds its key range, a full block is split in two,
+// and a duplicate key is refused with KeyViolationError; the .PX is rebuilt on
+// flush. The header and the .MB header are written on flush. Deleting the last
+// record of a block moves the block to the free list, and later appends reuse it.
 //
 // Throws: NotFoundError, CorruptFileError, PasswordProtectedError, NotWritableError
-// (write-protected, needs repair, level 3, keyed), ValueError (a value that does
+// (write-protected, needs repair, level 3), KeyViolationError, ValueError (a value that does
 // not fit its field; the table is unchanged), TableFullError (no more blocks;
 // the table is unchanged), platform::IoError.
 
@@ -17,11 +20,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "engine/BlobFileWriter.h"
+#include "engine/DataBlock.h"
 #include "engine/Header.h"
+#include "engine/PrimaryIndex.h"
 #include "engine/Value.h"
 #include "platform/Storage.h"
 
@@ -44,7 +50,7 @@ struct TableSpec {
 };
 
 // Creates the table, replacing any table of that name. Throws ValueError for an
-// impossible spec, NotWritableError for a keyed one (not supported yet).
+// impossible spec. Alpha keys are ordered by their bytes (the "ascii" order).
 void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableSpec& spec);
 
 class TableWriter {
@@ -68,7 +74,7 @@ class TableWriter {
 
   void remove(std::uint32_t recordNumber);
 
-  // Writes the buffered block, the .MB and the header.
+  // Writes the buffered block, the .MB, the .PX and the header.
   void flush();
   void close() { flush(); }
 
@@ -84,7 +90,17 @@ class TableWriter {
   Location locate(std::uint32_t recordNumber);
   void unlinkEmptyBlock(std::uint16_t block, std::uint16_t previous, std::uint16_t next);
   void writeU16(std::uint64_t offset, std::uint16_t value);
+  std::uint16_t allocateBlock();
+  void loadIndex();
+  // Keyed tables: the index entry whose block holds `key`'s range, and the record
+  // position in that block (read into `block`) where the key is or would go.
+  std::size_t entryFor(const std::uint8_t* key) const;
+  std::pair<int, bool> findInBlock(const std::vector<std::uint8_t>& block, int records, const std::uint8_t* key) const;
+  std::uint32_t insertKeyed();  // returns the record's number
+  std::uint32_t appendKeyed(const std::vector<Value>& values);
+  void writeBlock(std::uint16_t number, std::vector<std::uint8_t>& block, const DataBlockHeader& h);
 
+  platform::Storage& storage_;
   std::filesystem::path path_;
   std::unique_ptr<platform::WritableFile> file_;
   TableHeader header_;
@@ -96,6 +112,9 @@ class TableWriter {
   int tailRecords_ = 0;
   bool tailDirty_ = false;
   bool headerDirty_ = false;
+  std::filesystem::path indexPath_;  // keyed tables only
+  std::vector<IndexEntry> index_;    // keyed tables: data blocks in chain order
+  int keySize_ = 0;
 };
 
 }  // namespace dorven::engine

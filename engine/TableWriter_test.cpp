@@ -357,8 +357,6 @@ TEST(TableWriterTest, TablesThatMustNotBeChangedAreRefused) {
     return MemoryStorage::Bytes(std::istreambuf_iterator<char>(in), {});
   };
   MemoryStorage storage;
-  storage.put("/s/country.db", load("country.db"));
-  EXPECT_THROW(TableWriter(storage, "/s/country.db"), NotWritableError) << "keyed";
   auto of = load("of_cp866.db");
   of[0x38] = 1;
   storage.put("/s/protected.db", of);
