@@ -10,6 +10,7 @@
 #include "tables/EngineSession.h"
 #include "tables/Query.h"
 #include "tables/Table.h"
+#include "tables/TableRestructure.h"
 
 namespace dorven::tables {
 
@@ -28,6 +29,19 @@ std::vector<FieldDef> chargesQueryCalculatedFields();
 
 struct Catalogue {
   Catalogue();
+
+  // The restructuring operations of the main window, on Database1 (TableRestructure.h).
+  void AddFieldtoTable(std::string_view TableName, std::string_view FieldName, std::string_view SqlType,
+                       std::int32_t Size, bool Add) {
+    tables::AddFieldtoTable(Database1, TableName, FieldName, SqlType, Size, Add);
+  }
+  void ChangeAFieldTypetoLongInteger(std::string_view TableName, std::string_view FieldName) {
+    tables::ChangeAFieldTypetoLongInteger(Database1, TableName, FieldName);
+  }
+  void ChangeField(Table& table, const Field& field, FieldChangeRecord change) {
+    tables::ChangeField(table, field, change);
+  }
+  void PackParadoxTable(Table& table, Database& database) { tables::PackParadoxTable(table, database); }
 
   Database Database1{"DORVENDB"};  // version 2 data
   Database Database2{"LEDVIADB"};  // version 4 data

@@ -1,5 +1,7 @@
 #include "tables/FieldType.h"
 
+#include <algorithm>
+
 namespace dorven::tables {
 
 const char* fieldTypeName(FieldType type) {
@@ -90,7 +92,7 @@ int sizeByteFor(engine::FieldKind kind, int size) {
     case FieldKind::Timestamp: return 8;
     case FieldKind::Logical: return 1;
     case FieldKind::Bcd: return 2;
-    case FieldKind::Memo:
+    case FieldKind::Memo: return std::max(size, 1) + engine::kBlobDescriptorSize;  // a memo needs a leader
     case FieldKind::BinaryBlob:
     case FieldKind::FormattedMemo:
     case FieldKind::Ole:

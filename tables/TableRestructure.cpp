@@ -1,9 +1,201 @@
 #include "tables/TableRestructure.h"
 
+#include <cstring>
+#include <optional>
+
+#include "engine/FamilyRewrite.h"
+#include "engine/Restructure.h"
+#include "engine/Table.h"
 #include "tables/DatabaseError.h"
+#include "tables/OpenTables.h"
+#include "tables/Query.h"
 
 namespace dorven::tables {
 
-void alterTable(Database&, const sql::AlterTableStatement&) { throw DatabaseError("ALTER TABLE is not available yet"); }
+namespace {
+
+using engine::FieldKind;
+
+struct LogicalType {
+  FieldKind kind;
+  std::uint16_t type;
+  std::uint16_t subType;
+};
+
+constexpr LogicalType kLogicalTypes[] = {
+    {FieldKind::Alpha, logical::kText, 0},
+    {FieldKind::Date, logical::kDate, 0},
+    {FieldKind::Short, logical::kInt16, 0},
+    {FieldKind::Long, logical::kInt32, 0},
+    {FieldKind::AutoIncrement, logical::kInt32, logical::kAutoIncrement},
+    {FieldKind::Number, logical::kFloat, 0},
+    {FieldKind::Money, logical::kFloat, logical::kMoney},
+    {FieldKind::Logical, logical::kBoolean, 0},
+    {FieldKind::Memo, logical::kBlob, logical::kMemo},
+    {FieldKind::BinaryBlob, logical::kBlob, logical::kBinary},
+    {FieldKind::FormattedMemo, logical::kBlob, logical::kFormattedMemo},
+    {FieldKind::Ole, logical::kBlob, logical::kOle},
+    {FieldKind::Graphic, logical::kBlob, logical::kGraphic},
+    {FieldKind::Time, logical::kTime, 0},
+    {FieldKind::Timestamp, logical::kTimestamp, 0},
+    {FieldKind::Bcd, logical::kBcd, 0},
+    {FieldKind::Bytes, logical::kBytes, 0},
+};
+
+LogicalType logicalTypeOf(FieldKind kind) {
+  for (const LogicalType& t : kLogicalTypes)
+    if (t.kind == kind) return t;
+  throw DatabaseError("Field kind without a logical type");
+}
+
+// The kind of a type and sub-type; a sub-type the type does not have is
+// taken as none (a money sub-type kept while the type becomes an integer).
+std::optional<FieldKind> kindOf(std::uint16_t type, std::uint16_t subType) {
+  for (const LogicalType& t : kLogicalTypes)
+    if (t.type == type && t.subType == subType) return t.kind;
+  for (const LogicalType& t : kLogicalTypes)
+    if (t.type == type && t.subType == 0) return t.kind;
+  return std::nullopt;
+}
+
+bool isTextOrBytes(FieldKind kind) { return kind == FieldKind::Alpha || kind == FieldKind::Bytes; }
+
+std::uint16_t firstUnits(const engine::FieldSpec& spec) {
+  if (isTextOrBytes(spec.kind)) return static_cast<std::uint16_t>(spec.sizeByte);
+  if (engine::isBlob(spec.kind)) return static_cast<std::uint16_t>(spec.sizeByte - engine::kBlobDescriptorSize);
+  if (spec.kind == FieldKind::Bcd) return 32;
+  return 0;
+}
+
+std::uint16_t secondUnits(const engine::FieldSpec& spec) {
+  return spec.kind == FieldKind::Bcd ? static_cast<std::uint16_t>(spec.sizeByte) : 0;
+}
+
+int sizeByteOf(FieldKind kind, std::uint16_t units1, std::uint16_t units2) {
+  if (kind == FieldKind::Bcd) return units2;
+  return sizeByteFor(kind, units1);
+}
+
+// Rewrites a table that nothing in the program has open, after finishing any
+// interrupted rewrite of it, letting open queries on it take their copy first.
+template <class Rewrite>
+void rewriteClosedTable(Database& database, const std::filesystem::path& file, Rewrite rewrite) {
+  OpenTables& opens = OpenTables::instance();
+  if (opens.isOpen(file)) throw TableInUseError(file);
+  engine::recoverFamily(database.storage(), file.parent_path(), file.stem().string());
+  opens.aboutToChange(file);
+  try {
+    rewrite();
+  } catch (...) {
+    opens.changed(file);
+    throw;
+  }
+  opens.changed(file);
+}
+
+std::string inTableCodePage(Database& database, const std::filesystem::path& file, const std::string& name) {
+  engine::Table table(database.storage(), file);
+  return engine::CodePageConverter(kAnsiCodePage, tableCodePage(table.header())).convert(name);
+}
+
+}  // namespace
+
+void alterTable(Database& database, const sql::AlterTableStatement& statement) {
+  const std::filesystem::path file = database.tableFile(statement.tableName);
+  for (const sql::AlterAction& action : statement.actions) {
+    if (const auto* add = std::get_if<sql::AddColumn>(&action)) {
+      FieldKind kind = fieldKindOf(add->type.kind);
+      int sizeByte = kind == FieldKind::Bcd ? add->type.scale : sizeByteFor(kind, add->type.size);
+      engine::FieldSpec spec{inTableCodePage(database, file, add->name), kind, sizeByte};
+      rewriteClosedTable(database, file, [&] { engine::addColumn(database.storage(), file, spec); });
+    } else {
+      const std::string name = inTableCodePage(database, file, std::get<sql::DropColumn>(action).name);
+      rewriteClosedTable(database, file, [&] { engine::dropColumn(database.storage(), file, name); });
+    }
+  }
+}
+
+std::string addFieldStatement(std::string_view tableName, std::string_view fieldName, std::string_view sqlType,
+                              std::int32_t size, bool add) {
+  std::string statement = "ALTER TABLE \"" + std::string(tableName) + "\" ";
+  if (!add) return statement + "DROP " + std::string(fieldName);
+  statement += "ADD " + std::string(fieldName) + " " + std::string(sqlType);
+  if (size >= 1) statement += "(" + std::to_string(size) + ")";
+  return statement;
+}
+
+void AddFieldtoTable(Database& database, std::string_view tableName, std::string_view fieldName,
+                     std::string_view sqlType, std::int32_t size, bool add) {
+  try {
+    Query query(database);
+    query.setSql({addFieldStatement(tableName, fieldName, sqlType, size, add)});
+    query.execSql();
+  } catch (...) {
+    // A second conversion of the same data meets the column already there:
+    // every failure here is passed over, as the conversion expects.
+  }
+}
+
+void ChangeAFieldTypetoLongInteger(Database& database, std::string_view tableName, std::string_view fieldName) {
+  try {
+    Table table(database, std::string(tableName));
+    table.open();
+    if (table.fieldByName(fieldName).dataType() == FieldType::Integer) {
+      table.close();
+      return;
+    }
+    table.close();
+    table.setExclusive(true);
+    table.open();
+    FieldChangeRecord change;
+    change.FieldType = logical::kInt32;
+    ChangeField(table, table.fieldByName(fieldName), change);
+    table.close();
+  } catch (...) {
+    // Missing table or field, a refused exclusive open, values that do not
+    // convert: the column stays as it is, without a word.
+  }
+}
+
+void ChangeField(Table& table, const Field& field, FieldChangeRecord change) {
+  if (!table.active()) throw DatabaseError("Table must be opened to restructure");
+  if (!table.exclusive()) throw DatabaseError("Table must be opened exclusively to restructure");
+  if (field.calculated()) throw DatabaseError("Field '" + field.fieldName() + "' is not stored in the table");
+
+  std::vector<engine::NewField> fields = engine::currentFields(table.header());
+  engine::FieldSpec& spec = fields.at(table.columnOf(field)).spec;
+  const LogicalType current = logicalTypeOf(spec.kind);
+  const std::uint16_t type = change.FieldType != 0 ? change.FieldType : current.type;
+  const std::uint16_t subType = change.SubType != 0 ? change.SubType : current.subType;
+  const std::uint16_t units1 = change.Length != 0 ? change.Length : firstUnits(spec);
+  const std::uint16_t units2 = change.Precision != 0 ? change.Precision : secondUnits(spec);
+  std::optional<FieldKind> kind = kindOf(type, subType);
+  if (!kind)
+    throw DatabaseError("No field kind has logical type " + std::to_string(type) + " and sub-type " +
+                        std::to_string(subType));
+  if (change.Name[0] != '\0') {
+    engine::CodePageConverter toTable(kAnsiCodePage, tableCodePage(table.header()));
+    spec.name = toTable.convert(std::string(change.Name, strnlen(change.Name, sizeof change.Name)));
+  }
+  spec.kind = *kind;
+  spec.sizeByte = sizeByteOf(*kind, units1, units2);
+
+  const std::filesystem::path file = table.file();
+  Database& database = table.database();
+  table.close();
+  database.connect();
+  rewriteClosedTable(database, file, [&] { engine::restructureTable(database.storage(), file, fields); });
+}
+
+void PackParadoxTable(Table& table, Database& database) {
+  database.connect();
+  table.close();
+  try {
+    const std::filesystem::path file = database.tableFile(table.tableName());
+    rewriteClosedTable(database, file, [&] { engine::packTable(database.storage(), file); });
+  } catch (...) {
+    // The engine's answer to a pack is not examined: the table stays as it was.
+  }
+}
 
 }  // namespace dorven::tables

@@ -1,17 +1,74 @@
 #pragma once
-// Changing the structure of a table in place, through the engine's crash-safe
-// rewrite: the table on disk is the old one or the new one, whole.
+// Changing the structure of a version 2 table in place: ALTER TABLE, the
+// general change of one field, and pack. Every change goes through the
+// engine's crash-safe rewrite (engine/Restructure.h): the table on disk is the
+// old one or the new one, whole, with its key and indexes kept in step. A
+// table open anywhere in the program is not rewritten (TableInUseError).
+//
+// The operations under the main window's names (AddFieldtoTable, ...) are
+// offered by Catalogue, on Database1; these are what they call.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "tables/Database.h"
+#include "tables/Table.h"
 #include "tables/sql/Statement.h"
 
 namespace dorven::tables {
 
 // Carries out an ALTER TABLE on a closed table of `database`: columns added
 // (blank in every record) or dropped, in the order written. Throws
-// FieldDefinitionError for a column added twice or dropped while absent,
+// engine::RestructureError for a column added twice or dropped while absent,
 // TableInUseError while the table is open, engine::NotFoundError for a
 // missing table.
 void alterTable(Database& database, const sql::AlterTableStatement& statement);
+
+// What to change in one field; a zero member (an empty name) keeps that part.
+struct FieldChangeRecord {
+  char Name[32] = {};          // new name, zero-terminated
+  std::uint16_t FieldType = 0;  // new logical type code (6: 32-bit signed integer)
+  std::uint16_t SubType = 0;
+  std::uint16_t Length = 0;     // first unit count: a text's length, a blob's leader
+  std::uint8_t Precision = 0;   // second unit count: a BCD's decimals
+};
+
+// The logical type codes of the engine interface and their sub-types.
+namespace logical {
+inline constexpr std::uint16_t kText = 1, kDate = 2, kBlob = 3, kBoolean = 4, kInt16 = 5, kInt32 = 6, kFloat = 7,
+                               kBcd = 8, kBytes = 9, kTime = 10, kTimestamp = 11;
+inline constexpr std::uint16_t kMoney = 21, kMemo = 22, kBinary = 23, kFormattedMemo = 24, kOle = 25,
+                               kGraphic = 26, kAutoIncrement = 29;
+}  // namespace logical
+
+// The statement AddFieldtoTable runs:
+// ALTER TABLE "APPACC.DB" ADD CTax Money, ... ADD CTaxExempt character(1), ... DROP name.
+std::string addFieldStatement(std::string_view tableName, std::string_view fieldName, std::string_view sqlType,
+                              std::int32_t size, bool add);
+
+// Adds (or drops) one column by the statement above on `database`. Never
+// fails to the caller: a missing table, a column already there, a table in
+// use are passed over without a word.
+void AddFieldtoTable(Database& database, std::string_view tableName, std::string_view fieldName,
+                     std::string_view sqlType, std::int32_t size, bool add);
+
+// Makes the column a 32-bit integer column unless it is one already, keeping
+// its values. Never fails to the caller (missing table or field, refused
+// exclusive open, values that do not convert: the table is left as it was).
+void ChangeAFieldTypetoLongInteger(Database& database, std::string_view tableName, std::string_view fieldName);
+
+// Changes one field of `table`, which must be open exclusively, as `change`
+// says, and has the engine rewrite the table converting the stored values;
+// the table is closed afterwards. Throws DatabaseError "Table must be opened
+// to restructure" / "Table must be opened exclusively to restructure" (the
+// table untouched and left as it was), DatabaseError for a type code that
+// names no field kind, and the engine's errors.
+void ChangeField(Table& table, const Field& field, FieldChangeRecord change);
+
+// Packs the table (records in table order, blocks full): connects the
+// database, closes the table, and rewrites it. A pack that fails leaves the
+// table as it was and is not reported.
+void PackParadoxTable(Table& table, Database& database);
 
 }  // namespace dorven::tables

@@ -1,0 +1,222 @@
+#include "tables/TableRestructure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/TableWriter.h"
+#include "tables/Catalogue.h"
+#include "tables/DatabaseError.h"
+#include "tables/Query.h"
+#include "tables/testing/TablesFixture.h"
+
+namespace dorven::tables {
+namespace {
+
+using engine::FieldKind;
+
+struct StatementCase {
+  const char* table;
+  const char* field;
+  const char* type;
+  int size;
+  bool add;
+  const char* expected;
+};
+
+TEST(AddFieldStatement, IsBuiltExactlyAsTheConversionIssuesIt) {
+  const StatementCase cases[] = {
+      {"APPACC.DB", "CTax", "Money", 0, true, "ALTER TABLE \"APPACC.DB\" ADD CTax Money"},
+      {"APPACC.DB", "Misc", "Money", 0, true, "ALTER TABLE \"APPACC.DB\" ADD Misc Money"},
+      {"Appres.db", "CTaxExempt", "character", 1, true, "ALTER TABLE \"Appres.db\" ADD CTaxExempt character(1)"},
+      {"Appres.db", "Notes", "character", 12, true, "ALTER TABLE \"Appres.db\" ADD Notes character(12)"},
+      {"APPACC.DB", "CTax", "Money", -1, true, "ALTER TABLE \"APPACC.DB\" ADD CTax Money"},
+      {"APPACC.DB", "CTax", "Money", 0, false, "ALTER TABLE \"APPACC.DB\" DROP CTax"},
+  };
+  for (const StatementCase& c : cases)
+    EXPECT_EQ(addFieldStatement(c.table, c.field, c.type, c.size, c.add), c.expected);
+}
+
+// A version 2 ledger in miniature: ACCKey, Reskeyno (16-bit), Amount, Narrative.
+class Restructuring : public testing::TablesFixture {
+ protected:
+  void SetUp() override {
+    engine::TableSpec spec;
+    spec.fields = {{"ACCKey", FieldKind::Long, 4},
+                   {"Reskeyno", FieldKind::Short, 2},
+                   {"Amount", FieldKind::Money, 8},
+                   {"Narrative", FieldKind::Alpha, 50}};
+    engine::createTable(platform::hostStorage(), dataFolder() / "APPACC.DB", spec);
+    Table ledger(database_, "appacc");
+    ledger.open();
+    ledger.appendRecord({Variant::integer(1), Variant::integer(17), Variant::floating(400), Variant::text("Rent")});
+    ledger.appendRecord({Variant::integer(2), Variant(), Variant::floating(-50.25), Variant::text("Refund")});
+    ledger.appendRecord({Variant::integer(3), Variant::integer(-3), Variant(), Variant()});
+  }
+
+  struct Layout {
+    std::string name;
+    FieldType type;
+    int size;
+    bool operator==(const Layout&) const = default;
+  };
+  std::vector<Layout> layout() {
+    Table t(database_, "APPACC.DB");
+    t.open();
+    std::vector<Layout> result;
+    for (const auto& f : t.fields()) result.push_back({f->fieldName(), f->dataType(), f->size()});
+    return result;
+  }
+  // Every value as text, record by record.
+  std::vector<std::vector<std::string>> content() {
+    Table t(database_, "APPACC.DB");
+    t.open();
+    std::vector<std::vector<std::string>> result;
+    for (; !t.eof(); t.next()) {
+      result.emplace_back();
+      for (const auto& f : t.fields()) result.back().push_back(f->isNull() ? "<blank>" : f->asString());
+    }
+    return result;
+  }
+  std::string fileBytes() { return platform::testing::contentOf(dataFolder() / "APPACC.DB"); }
+
+  const std::vector<Layout> original_{{"ACCKey", FieldType::Integer, 0},
+                                      {"Reskeyno", FieldType::SmallInt, 0},
+                                      {"Amount", FieldType::Currency, 0},
+                                      {"Narrative", FieldType::String, 50}};
+  const std::vector<std::vector<std::string>> values_{{"1", "17", "400", "Rent"},
+                                                      {"2", "<blank>", "-50.25", "Refund"},
+                                                      {"3", "-3", "<blank>", "<blank>"}};
+};
+
+TEST_F(Restructuring, AddFieldtoTableAddsBlankColumnsAndASecondRunChangesNothing) {
+  Catalogue main;
+  main.Database1.setFileSystem(platform::hostStorage(), std::make_shared<const platform::DriveMap>(
+                                                            std::vector<platform::DriveMap::Drive>{{'C', scratch_.path()}}));
+  main.Database1.params() = {"path=C:\\DATA"};
+  main.AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);
+  main.AddFieldtoTable("APPACC.DB", "Misc", "Money", 0, true);
+  main.AddFieldtoTable("APPACC.DB", "Flag", "character", 1, true);
+  std::vector<Layout> expected = original_;
+  expected.push_back({"CTax", FieldType::Currency, 0});
+  expected.push_back({"Misc", FieldType::Currency, 0});
+  expected.push_back({"Flag", FieldType::String, 1});
+  EXPECT_EQ(layout(), expected);
+  std::vector<std::vector<std::string>> values = values_;
+  for (auto& row : values) row.insert(row.end(), {"<blank>", "<blank>", "<blank>"});
+  EXPECT_EQ(content(), values);
+
+  const std::string before = fileBytes();
+  main.AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);  // already there
+  main.AddFieldtoTable("APPNONE.DB", "CTax", "Money", 0, true);  // no such table
+  Table open(main.Database1, "APPACC.DB");
+  open.open();
+  main.AddFieldtoTable("APPACC.DB", "Other", "Money", 0, true);  // in use
+  open.close();
+  EXPECT_EQ(fileBytes(), before);
+
+  main.AddFieldtoTable("APPACC.DB", "Flag", "", 0, false);
+  expected.pop_back();
+  EXPECT_EQ(layout(), expected);
+}
+
+TEST_F(Restructuring, ChangeAFieldTypetoLongIntegerKeepsNamePlaceAndValues) {
+  ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "reskeyno");
+  std::vector<Layout> expected = original_;
+  expected[1].type = FieldType::Integer;
+  EXPECT_EQ(layout(), expected);
+  EXPECT_EQ(content(), values_);
+
+  const std::string before = fileBytes();
+  ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "Reskeyno");  // already a 32-bit integer
+  ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "NoSuchField");
+  ChangeAFieldTypetoLongInteger(database_, "NOTABLE.DB", "Reskeyno");
+  EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_F(Restructuring, ChangeAFieldTypetoLongIntegerIsSkippedWhileTheTableIsOpen) {
+  Table open(database_, "APPACC.DB");
+  open.open();
+  const std::string before = fileBytes();
+  ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "Reskeyno");
+  EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_F(Restructuring, ChangeFieldNeedsTheTableOpenExclusivelyAndChangesNothingOtherwise) {
+  const std::string before = fileBytes();
+  Table table(database_, "APPACC.DB");
+  table.open();
+  Field& field = table.fieldByName("Reskeyno");
+  FieldChangeRecord change;
+  change.FieldType = logical::kInt32;
+  try {
+    ChangeField(table, field, change);
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Table must be opened exclusively to restructure");
+  }
+  EXPECT_TRUE(table.active());
+  Table closed(database_, "APPACC.DB");
+  closed.setExclusive(true);
+  try {
+    ChangeField(closed, field, change);
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Table must be opened to restructure");
+  }
+  EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_F(Restructuring, ChangeFieldAppliesOnlyTheMembersThatAreNotZero) {
+  Table table(database_, "APPACC.DB");
+  table.setExclusive(true);
+  table.open();
+  ChangeField(table, table.fieldByName("Narrative"), FieldChangeRecord{});
+  EXPECT_FALSE(table.active());
+  EXPECT_EQ(layout(), original_);
+  EXPECT_EQ(content(), values_);
+
+  table.open();
+  FieldChangeRecord change;
+  std::strcpy(change.Name, "Note");
+  change.Length = 20;
+  ChangeField(table, table.fieldByName("Narrative"), change);
+  std::vector<Layout> expected = original_;
+  expected[3] = {"Note", FieldType::String, 20};
+  EXPECT_EQ(layout(), expected);
+  EXPECT_EQ(content(), values_);
+}
+
+TEST_F(Restructuring, PackKeepsTheRecordsAndLeavesTheTableClosed) {
+  Table table(database_, "APPACC.DB");
+  table.open();
+  table.next();
+  table.deleteRecord();
+  Database& database = database_;
+  database.disconnect();
+  PackParadoxTable(table, database);
+  EXPECT_FALSE(table.active());
+  EXPECT_TRUE(database.connected());
+  EXPECT_EQ(content(), (std::vector<std::vector<std::string>>{values_[0], values_[2]}));
+
+  Table missing(database_, "NOTABLE.DB");
+  EXPECT_NO_THROW(PackParadoxTable(missing, database));
+}
+
+TEST_F(Restructuring, AlterTableThroughAQueryAndAnOpenQueryKeepsItsResult) {
+  Query reader(database_);
+  reader.setSql({"select * from appacc"});
+  reader.open();
+  Query alter(database_);
+  alter.setSql({"ALTER TABLE \"appacc\" ADD CTax MONEY, DROP Narrative"});
+  alter.execSql();
+  std::vector<Layout> expected(original_.begin(), original_.begin() + 3);
+  expected.push_back({"CTax", FieldType::Currency, 0});
+  EXPECT_EQ(layout(), expected);
+  EXPECT_EQ(reader.fields().size(), 4u);
+  EXPECT_EQ(reader.recordCount(), 3);
+  EXPECT_EQ(reader.fieldByName("Narrative").asString(), "Rent");
+}
+
+}  // namespace
+}  // namespace dorven::tables
