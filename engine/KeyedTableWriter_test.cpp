@@ -127,7 +127,7 @@ TEST(KeyedTableWriterTest, ChangesAndDeletesKeepTheOrder) {
   TableWriter writer(storage, kTable);
   for (std::int64_t k = 1; k <= 200; ++k) {
     EXPECT_EQ(writer.append({k * 10, std::string("v")}), static_cast<std::uint32_t>(k - 1)) << "ascending keys append";
-    model[k * 10] = "v";
+    model.emplace(k * 10, "v");
   }
   writer.update(4, {std::int64_t{50}, std::string("same key")});
   model[50] = "same key";
