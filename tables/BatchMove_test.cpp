@@ -121,3 +121,76 @@ TEST_F(BatchMoveTest, AQuerySourceOnTheDestinationKeepsItsResultWhileRecordsGo) 
 
 }  // namespace
 }  // namespace dorven::tables
+
+namespace dorven::tables {
+namespace {
+
+// Keyed on Keyno (a 32-bit integer), with a name and an amount.
+class KeyedBatchMove : public testing::TablesFixture {
+ protected:
+  void SetUp() override {
+    create("keyed.db");
+    create("source.db", 0);
+    fill("keyed", {{1, "Ann", 10}, {3, "Cy", 30}, {5, "Eve", 50}});
+  }
+  void create(const char* name, int keyFields = 1) {
+    engine::TableSpec spec;
+    spec.fields = {{"Keyno", engine::FieldKind::Long, 4}, {"Name", engine::FieldKind::Alpha, 10},
+                   {"Amount", engine::FieldKind::Money, 8}};
+    spec.keyFields = keyFields;
+    engine::createTable(platform::hostStorage(), dataFolder() / name, spec);
+  }
+  struct Row {
+    std::int64_t key;
+    std::string name;
+    double amount;
+    bool operator==(const Row&) const = default;
+  };
+  void fill(const char* name, const std::vector<Row>& rows) {
+    Table t(database_, name);
+    t.open();
+    for (const Row& r : rows) t.appendRecord({Variant::integer(r.key), Variant::text(r.name), Variant::floating(r.amount)});
+  }
+  std::vector<Row> rows(const char* name) {
+    Table t(database_, name);
+    t.open();
+    std::vector<Row> result;
+    for (; !t.eof(); t.next())
+      result.push_back({t.fields()[0]->asInteger(), t.fields()[1]->asString(), t.fields()[2]->asFloat()});
+    return result;
+  }
+};
+
+TEST_F(KeyedBatchMove, AppendUpdateReplacesTheRecordWithTheSameKeyAndAppendsTheRest) {
+  fill("source", {{3, "Cyril", 33}, {4, "Dee", 40}});
+  Table source(database_, "source");
+  Table keyed(database_, "keyed");
+  BatchMove move(source, keyed, BatchMode::AppendUpdate);
+  move.execute();
+  EXPECT_EQ(move.movedCount(), 2);
+  EXPECT_EQ(rows("keyed"), (std::vector<Row>{{1, "Ann", 10}, {3, "Cyril", 33}, {4, "Dee", 40}, {5, "Eve", 50}}));
+}
+
+TEST_F(KeyedBatchMove, DeleteMatchesOnTheKeyAlone) {
+  fill("source", {{5, "other", 0}, {3, "Cy", 30}, {9, "absent", 0}});
+  Table source(database_, "source");
+  Table keyed(database_, "keyed");
+  BatchMove move(source, keyed, BatchMode::Delete);
+  move.execute();
+  EXPECT_EQ(move.movedCount(), 2);
+  EXPECT_EQ(rows("keyed"), (std::vector<Row>{{1, "Ann", 10}}));
+}
+
+TEST_F(KeyedBatchMove, CopyMakesAnUnkeyedTableInTheSourceOrder) {
+  Table keyed(database_, "keyed");
+  Table archive(database_, "ARCRES01.DB");
+  BatchMove move(keyed, archive, BatchMode::Copy);
+  move.execute();
+  EXPECT_EQ(rows("ARCRES01"), rows("keyed"));
+  archive.open();
+  EXPECT_FALSE(archive.header().keyed());
+  EXPECT_FALSE(std::filesystem::exists(dataFolder() / "ARCRES01.PX"));
+}
+
+}  // namespace
+}  // namespace dorven::tables

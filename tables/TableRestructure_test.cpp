@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/Errors.h"
 #include "engine/TableWriter.h"
 #include "tables/Catalogue.h"
 #include "tables/DatabaseError.h"
@@ -216,6 +217,53 @@ TEST_F(Restructuring, AlterTableThroughAQueryAndAnOpenQueryKeepsItsResult) {
   EXPECT_EQ(reader.fields().size(), 4u);
   EXPECT_EQ(reader.recordCount(), 3);
   EXPECT_EQ(reader.fieldByName("Narrative").asString(), "Rent");
+}
+
+}  // namespace
+}  // namespace dorven::tables
+
+namespace dorven::tables {
+namespace {
+
+class KeyedRestructuring : public testing::TablesFixture {
+ protected:
+  void SetUp() override {
+    engine::TableSpec spec;
+    spec.fields = {{"ACCKey", FieldKind::Long, 4}, {"Reskeyno", FieldKind::Short, 2}, {"Amount", FieldKind::Money, 8}};
+    spec.keyFields = 1;
+    engine::createTable(platform::hostStorage(), dataFolder() / "APPACC.DB", spec);
+    Table ledger(database_, "APPACC");
+    ledger.open();
+    for (int key : {30, 10, 20}) ledger.appendRecord({Variant::integer(key), Variant::integer(key / 10), Variant::floating(key)});
+  }
+  std::vector<std::int64_t> keys() {
+    Table t(database_, "APPACC");
+    t.open();
+    std::vector<std::int64_t> result;
+    for (; !t.eof(); t.next()) result.push_back(t.fieldByName("ACCKey").asInteger());
+    return result;
+  }
+};
+
+TEST_F(KeyedRestructuring, TheKeyAndItsIndexStayInStepThroughAChangeAndAPack) {
+  ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "Reskeyno");
+  Table table(database_, "APPACC.DB");
+  table.open();
+  EXPECT_EQ(table.fieldByName("Reskeyno").dataType(), FieldType::Integer);
+  EXPECT_EQ(table.header().primaryKeyFields, 1);
+  EXPECT_TRUE(table.header().keyed());
+  EXPECT_EQ(keys(), (std::vector<std::int64_t>{10, 20, 30}));
+  table.appendRecord({Variant::integer(15), Variant::integer(70000)});
+  EXPECT_THROW(table.appendRecord({Variant::integer(20)}), engine::KeyViolationError);
+  table.first();
+  table.deleteRecord();
+  PackParadoxTable(table, database_);
+  EXPECT_EQ(keys(), (std::vector<std::int64_t>{15, 20, 30}));
+  table.open();
+  EXPECT_EQ(table.fieldByName("Reskeyno").asInteger(), 70000);
+  table.appendRecord({Variant::integer(25)});
+  table.close();
+  EXPECT_EQ(keys(), (std::vector<std::int64_t>{15, 20, 25, 30}));
 }
 
 }  // namespace
