@@ -1,0 +1,278 @@
+#include "engine/Restructure.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+
+#include "engine/FamilyCopy.h"
+#include "engine/FamilyRewrite.h"
+#include "engine/RecordEncoder.h"
+#include "engine/SecondaryIndex.h"
+#include "engine/Table.h"
+#include "engine/TableBuilder.h"
+#include "engine/ValidityFile.h"
+#include "engine/ValueConversion.h"
+
+namespace dorven::engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxFieldNameLength = 25;
+constexpr std::uint8_t kFirstLevel5Version = 10;
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool needsLevel5(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Long: case FieldKind::Logical: case FieldKind::Time: case FieldKind::Timestamp:
+    case FieldKind::AutoIncrement: case FieldKind::Bcd: case FieldKind::Bytes:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool hasBlobs(const TableHeader& h) {
+  return std::any_of(h.fields.begin(), h.fields.end(), [](const FieldDescriptor& f) { return isBlob(f.kind); });
+}
+
+// The header of the restructured table: the old one's facts, the new fields,
+// a new family stamp (the family's other files must follow the new layout).
+TableHeader newHeader(const TableHeader& old, const std::vector<NewField>& fields, const fs::path& dbFile) {
+  auto fail = [&](const std::string& what) { throw RestructureError(dbFile, what); };
+  if (fields.empty() || fields.size() > 255) fail("a table has 1 to 255 fields");
+  TableHeader h;
+  h.fileType = old.fileType;
+  h.blockSizeKiB = old.blockSizeKiB;
+  h.primaryKeyFields = old.primaryKeyFields;
+  h.sortOrder = old.sortOrder;
+  h.sortOrderName = old.sortOrderName;
+  h.fileVersionId = old.fileVersionId;
+  h.codePage = old.codePage;
+  h.autoIncrement = old.autoIncrement;
+  h.changeCount = old.changeCount;
+  h.familyStamp = static_cast<std::uint8_t>(old.familyStamp + 1);
+  h.tableName = dbFile.filename().string();
+  std::set<std::string> names;
+  for (const NewField& f : fields) {
+    if (f.spec.name.empty() || f.spec.name.size() > kMaxFieldNameLength || f.spec.name.find('\0') != std::string::npos)
+      fail("field name \"" + f.spec.name + "\" must have 1 to 25 characters");
+    if (!names.insert(lower(f.spec.name)).second) fail("field name \"" + f.spec.name + "\" appears twice");
+    if (auto why = checkSizeByte(f.spec.kind, f.spec.sizeByte)) fail("field \"" + f.spec.name + "\": " + *why);
+    if (f.source && (*f.source < 0 || *f.source >= static_cast<int>(old.fields.size())))
+      fail("field \"" + f.spec.name + "\" takes its values from a field the table does not have");
+    if (needsLevel5(f.spec.kind)) h.fileVersionId = std::max(h.fileVersionId, kFirstLevel5Version);
+    h.fields.push_back(FieldDescriptor{f.spec.name, f.spec.kind, f.spec.sizeByte});
+  }
+  for (int i = 0; i < old.primaryKeyFields; ++i) {
+    if (i >= static_cast<int>(fields.size()) || fields[i].source != i)
+      fail("key field \"" + old.fields[i].name + "\" must stay in its place");
+    if (isBlob(fields[i].spec.kind)) fail("blob field \"" + fields[i].spec.name + "\" cannot be part of the key");
+  }
+  layOutFields(h);
+  if (h.recordSize > h.blockSize() - 6)
+    fail("a record of " + std::to_string(h.recordSize) + " bytes does not fit a block");
+  // Read back from its bytes, so that header size and layout are the ones written.
+  return parseHeader(serialiseHeader(h), dbFile);
+}
+
+void requireWritable(const TableHeader& h, const fs::path& dbFile) {
+  if (h.writeProtected != 0) throw NotWritableError(dbFile, "the table is write-protected");
+  if (h.needsRepair != 0) throw NotWritableError(dbFile, "the table needs repair (flags set in its header)");
+  if (!h.hasExtension()) throw NotWritableError(dbFile, "level 3 tables are read only");
+}
+
+// The host's permission bits, as the file functions see them: a file without
+// write permission for its owner is read-only, even to root. Files the host
+// does not know (a test's storage) have none to check.
+void requireFilesWritable(const fs::path& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::error_code error;
+    const fs::file_status status = fs::status(folder / name, error);
+    if (error || !fs::exists(status)) continue;
+    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
+      throw NotWritableError(folder / name, "the file is read-only");
+  }
+}
+
+// The name for a family file with extension `ext` ("MB"): the one on disk, or
+// a new one in the case of the .DB's extension.
+std::string memberName(const std::vector<std::string>& family, const fs::path& dbFile, const std::string& ext) {
+  for (const std::string& name : family)
+    if (hasExtension(name, "." + ext)) return name;
+  const std::string dbExt = dbFile.extension().string();
+  const bool upper = !dbExt.empty() && std::isupper(static_cast<unsigned char>(dbExt.back()));
+  return dbFile.stem().string() + "." + (upper ? ext : lower(ext));
+}
+
+bool sameStorage(const FieldDescriptor& a, const FieldDescriptor& b) {
+  return a.kind == b.kind && a.sizeByte == b.sizeByte && !isBlob(a.kind);
+}
+
+// Fills `out` (zeroed) with the new record made from `old`.
+void convertRecord(const Table& table, const TableHeader& to, const std::vector<NewField>& fields,
+                   std::span<const std::uint8_t> old, std::uint32_t recordNumber, std::uint8_t* out,
+                   const BlobStoreFunction& storeBlob) {
+  const TableHeader& from = table.header();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!fields[i].source) continue;
+    const FieldDescriptor& source = from.fields[*fields[i].source];
+    const FieldDescriptor& target = to.fields[i];
+    if (sameStorage(source, target)) {
+      std::memcpy(out + target.offset, old.data() + source.offset, target.size);
+      continue;
+    }
+    auto fail = [&](const std::string& why) {
+      throw RestructureError(table.path(), "record " + std::to_string(recordNumber + 1) + ", field \"" +
+                                               target.name + "\": the value " + why);
+    };
+    Conversion c = convertValue(table.value(old, *fields[i].source), source.kind, target);
+    if (!c.value) fail(c.whyNot);
+    try {
+      encodeField(to, static_cast<int>(i), *c.value, out, storeBlob);
+    } catch (const ValueError& e) {
+      fail(std::string("does not fit: ") + e.what());
+    }
+  }
+}
+
+std::uint32_t highestAutoIncrement(const TableHeader& h, std::span<const std::uint8_t> record, std::uint32_t counter) {
+  for (const FieldDescriptor& f : h.fields)
+    if (f.kind == FieldKind::AutoIncrement)
+      if (auto v = codec::decodeLong(record.data() + f.offset); v && *v > 0)
+        counter = std::max(counter, static_cast<std::uint32_t>(*v));
+  return counter;
+}
+
+// Writes the table's records, converted when `fields` is given, into the
+// staged files of `rewrite`; returns the header of the new table.
+TableHeader writeNewTable(platform::Storage& storage, const Table& table, const std::optional<std::vector<NewField>>& fields,
+                          FamilyRewrite& rewrite, const std::vector<std::string>& family) {
+  const TableHeader& old = table.header();
+  const fs::path& dbFile = table.path();
+  TableHeader target = fields ? newHeader(old, *fields, dbFile) : old;
+  std::optional<fs::path> mb, px;
+  const std::string mbName = memberName(family, dbFile, "MB");
+  if (hasBlobs(target)) mb = rewrite.stage(mbName);
+  else if (std::find(family.begin(), family.end(), mbName) != family.end()) rewrite.removeOnCommit(mbName);
+  if (target.keyed()) px = rewrite.stage(memberName(family, dbFile, "PX"));
+  TableBuilder builder(storage, target, rewrite.stage(dbFile.filename().string()), mb, px);
+
+  const BlobStoreFunction storeBlob = [&](std::string_view v) { return builder.blobs()->store(v); };
+  std::vector<std::uint8_t> record(target.recordSize);
+  std::uint32_t counter = old.autoIncrement;
+  if (!fields) {
+    // Same layout: records are copied, blob values moved into the new .MB.
+    for (RecordCursor c = table.records(); c.next();) {
+      std::memcpy(record.data(), c.record().data(), record.size());
+      for (int i = 0; i < static_cast<int>(old.fields.size()); ++i)
+        if (isBlob(old.fields[i].kind)) encodeField(target, i, table.value(c.record(), i), record.data(), storeBlob);
+      builder.add(record);
+    }
+  } else {
+    // A changed key field may change the order: keyed records are sorted afterwards.
+    std::vector<std::vector<std::uint8_t>> keyed;
+    for (RecordCursor c = table.records(); c.next();) {
+      std::fill(record.begin(), record.end(), 0);
+      convertRecord(table, target, *fields, c.record(), c.recordNumber(), record.data(), storeBlob);
+      counter = highestAutoIncrement(target, record, counter);
+      if (target.keyed()) keyed.push_back(record);
+      else builder.add(record);
+    }
+    if (target.keyed()) {
+      const int keyBytes = keySize(target);
+      auto keyLess = [&](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), keyBytes) < 0; };
+      std::stable_sort(keyed.begin(), keyed.end(), keyLess);
+      for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && std::memcmp(keyed[i - 1].data(), keyed[i].data(), keyBytes) == 0) throw KeyViolationError();
+        builder.add(keyed[i]);
+      }
+    }
+  }
+  TableHeader written = builder.finish();
+  if (counter != written.autoIncrement) {
+    written.autoIncrement = counter;
+    auto out = storage.openWrite(rewrite.stage(dbFile.filename().string()), platform::OpenMode::Existing);
+    out->writeAt(0, serialiseHeader(written));
+  }
+  return written;
+}
+
+Warnings rewriteTable(platform::Storage& storage, const fs::path& dbFile, const std::optional<std::vector<NewField>>& fields) {
+  const fs::path folder = dbFile.parent_path();
+  const std::string base = dbFile.stem().string();
+  const std::vector<std::string> family = familyFiles(folder, base);
+  requireFilesWritable(folder, family);
+  Table table(storage, dbFile);
+  requireWritable(table.header(), dbFile);
+
+  FamilyRewrite rewrite(storage, folder, base);
+  const TableHeader written = writeNewTable(storage, table, fields, rewrite, family);
+  std::vector<std::optional<int>> sources;
+  if (fields)
+    for (const NewField& f : *fields) sources.push_back(f.source);
+  else
+    for (std::size_t i = 0; i < written.fields.size(); ++i) sources.push_back(static_cast<int>(i));
+  const FamilyChange change{folder, family, table.header(), written, sources, rewrite.stage(dbFile.filename().string())};
+  Warnings warnings = rewriteSecondaryIndexes(storage, change, rewrite);
+  if (fields) {
+    Warnings valWarnings = carryOverValidity(storage, change, rewrite);
+    warnings.insert(warnings.end(), valWarnings.begin(), valWarnings.end());
+  }
+  rewrite.commit();
+  return warnings;
+}
+
+int requireField(const TableHeader& h, const std::string& name, const fs::path& dbFile) {
+  for (std::size_t i = 0; i < h.fields.size(); ++i)
+    if (lower(h.fields[i].name) == lower(name)) return static_cast<int>(i);
+  throw RestructureError(dbFile, "the table has no field \"" + name + "\"");
+}
+
+TableHeader headerOf(platform::Storage& storage, const fs::path& dbFile) { return Table(storage, dbFile).header(); }
+
+}  // namespace
+
+RestructureError::RestructureError(const fs::path& file, const std::string& what)
+    : EngineError("cannot restructure " + file.string() + ": " + what) {}
+
+std::vector<NewField> currentFields(const TableHeader& header) {
+  std::vector<NewField> fields;
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    const FieldDescriptor& f = header.fields[i];
+    fields.push_back(NewField{FieldSpec{f.name, f.kind, f.sizeByte}, static_cast<int>(i)});
+  }
+  return fields;
+}
+
+Warnings restructureTable(platform::Storage& storage, const fs::path& dbFile, const std::vector<NewField>& fields) {
+  return rewriteTable(storage, dbFile, fields);
+}
+
+Warnings packTable(platform::Storage& storage, const fs::path& dbFile) { return rewriteTable(storage, dbFile, std::nullopt); }
+
+Warnings addColumn(platform::Storage& storage, const fs::path& dbFile, const FieldSpec& field) {
+  const TableHeader h = headerOf(storage, dbFile);
+  for (const FieldDescriptor& f : h.fields)
+    if (lower(f.name) == lower(field.name)) throw RestructureError(dbFile, "the table has a field \"" + field.name + "\" already");
+  std::vector<NewField> fields = currentFields(h);
+  fields.push_back(NewField{field, std::nullopt});
+  return restructureTable(storage, dbFile, fields);
+}
+
+Warnings dropColumn(platform::Storage& storage, const fs::path& dbFile, const std::string& name) {
+  const TableHeader h = headerOf(storage, dbFile);
+  const int index = requireField(h, name, dbFile);
+  if (index < h.primaryKeyFields) throw RestructureError(dbFile, "key field \"" + name + "\" cannot be dropped");
+  std::vector<NewField> fields = currentFields(h);
+  fields.erase(fields.begin() + index);
+  return restructureTable(storage, dbFile, fields);
+}
+
+}  // namespace dorven::engine

@@ -1,0 +1,213 @@
+#include "engine/SecondaryIndex.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <optional>
+#include <variant>
+
+#include "engine/Codec.h"
+#include "engine/DataBlock.h"
+#include "engine/Errors.h"
+#include "engine/FamilyCopy.h"
+#include "engine/Table.h"
+#include "engine/TableBuilder.h"
+
+namespace dorven::engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string extensionOf(const std::string& name) { return lower(name.substr(name.rfind('.') + 1)); }
+
+bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool isDataPart(const std::string& name) { return extensionOf(name)[0] == 'x'; }
+
+// The other part of an index (.Xnn <-> .Ynn), in the case of the name's letter.
+std::string partnerName(const std::string& name) {
+  std::string other = name;
+  char& letter = other[other.rfind('.') + 1];
+  const bool upper = std::isupper(static_cast<unsigned char>(letter)) != 0;
+  const char wanted = std::tolower(static_cast<unsigned char>(letter)) == 'x' ? 'y' : 'x';
+  letter = upper ? static_cast<char>(std::toupper(wanted)) : wanted;
+  return other;
+}
+
+// Field kinds whose stored bytes sort as the values do, whatever the table's
+// sort order; alpha only under the plain byte order.
+bool sortsByBytes(FieldKind kind, const std::string& sortOrderName) {
+  switch (kind) {
+    case FieldKind::Short: case FieldKind::Long: case FieldKind::AutoIncrement: case FieldKind::Number:
+    case FieldKind::Money: case FieldKind::Date: case FieldKind::Time: case FieldKind::Timestamp:
+    case FieldKind::Logical:
+      return true;
+    case FieldKind::Alpha:
+      return lower(sortOrderName) == "ascii";
+    default:
+      return false;
+  }
+}
+
+std::vector<std::uint8_t> readAll(platform::Storage& storage, const fs::path& path) {
+  auto file = storage.openRead(path);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->size()));
+  bytes.resize(file->readAt(0, bytes));
+  return bytes;
+}
+
+int findField(const TableHeader& h, const std::string& name) {
+  for (std::size_t i = 0; i < h.fields.size(); ++i)
+    if (lower(h.fields[i].name) == lower(name)) return static_cast<int>(i);
+  return -1;
+}
+
+// How to rebuild one .Xnn: its header as a keyed table over all fields but
+// the block hint, and for each of those fields the new table's field.
+struct IndexPlan {
+  TableHeader header;
+  std::vector<int> tableFields;
+};
+
+// The plan, or the reason the index cannot be rebuilt.
+std::variant<IndexPlan, std::string> planIndex(platform::Storage& storage, const FamilyChange& change,
+                                              const std::string& xName) {
+  if (extensionOf(xName).size() != 3 || extensionOf(xName)[1] == 'g')
+    return std::string("a composite or named index, whose order the engine does not know");
+  if (!change.newHeader.keyed()) return std::string("an index of an unkeyed table");
+  std::vector<std::uint8_t> bytes = readAll(storage, change.folder / xName);
+  if (bytes.size() < kHeaderProbeSize) return std::string("its header is damaged");
+  const std::uint8_t fileType = bytes[0x04];
+  bytes[0x04] = TableHeader::kUnkeyedTable;  // read as a table of its fields
+  TableHeader header;
+  try {
+    bytes.resize(std::min<std::size_t>(bytes.size(), codec::getU16(&bytes[0x02])));
+    header = parseHeader(bytes, change.folder / xName);
+  } catch (const CorruptFileError&) {
+    return std::string("its header is damaged");
+  }
+  const int n = static_cast<int>(header.fields.size());
+  if (n < 2 || header.fields.back().kind != FieldKind::Short) return std::string("its layout is unknown");
+  IndexPlan plan;
+  for (int i = 0; i + 1 < n; ++i) {
+    const FieldDescriptor& f = header.fields[i];
+    const int old = findField(change.oldHeader, f.name);
+    int now = -1;
+    for (std::size_t j = 0; j < change.sources.size(); ++j)
+      if (old >= 0 && change.sources[j] == old) now = static_cast<int>(j);
+    if (now < 0) return "field \"" + f.name + "\" is no longer in the table";
+    const FieldDescriptor& target = change.newHeader.fields[now];
+    if (target.kind != f.kind || target.size != f.size) return "field \"" + f.name + "\" has changed";
+    if (!sortsByBytes(f.kind, change.newHeader.sortOrderName))
+      return "field \"" + f.name + "\" sorts by the table's language order";
+    if (i == 0 && now != old) return "the indexed field \"" + f.name + "\" has moved";
+    plan.tableFields.push_back(now);
+  }
+  bytes[0x04] = fileType;
+  bytes[0x2E] = change.newHeader.familyStamp;
+  bytes[0x2F] = change.newHeader.changeCount;
+  header.original = bytes;
+  header.fileType = TableHeader::kKeyedTable;  // for the builder: sorted, with an index over it
+  header.primaryKeyFields = static_cast<std::uint16_t>(n - 1);
+  plan.header = std::move(header);
+  return plan;
+}
+
+// Writes the .Xnn and .Ynn from the records of the new table, in the order of
+// their fields, the data block of each record as the hint.
+void buildIndex(platform::Storage& storage, const FamilyChange& change, const IndexPlan& plan, const fs::path& xFile,
+                const fs::path& yFile) {
+  auto db = storage.openRead(change.newDbFile);
+  const TableHeader table = readTableHeader(*db, change.newDbFile);
+  const std::uint32_t present = blocksInFile(table, db->size());
+  const int size = plan.header.recordSize;
+  const int hintAt = plan.header.fields.back().offset;
+  std::vector<std::vector<std::uint8_t>> records;
+  std::vector<std::uint8_t> block;
+  std::uint32_t visited = 0;
+  for (std::uint16_t b = table.firstBlock; b != 0;) {
+    if (++visited > present) throw CorruptFileError(change.newDbFile, "the chain of data blocks loops");
+    const DataBlockHeader h = readDataBlock(*db, change.newDbFile, table, present, b, block);
+    for (int r = 0; r < h.records; ++r) {
+      const std::uint8_t* record = &block[kDataBlockHeaderSize + r * table.recordSize];
+      std::vector<std::uint8_t> x(size, 0);
+      for (std::size_t i = 0; i < plan.tableFields.size(); ++i) {
+        const FieldDescriptor& from = table.fields[plan.tableFields[i]];
+        std::memcpy(&x[plan.header.fields[i].offset], record + from.offset, from.size);
+      }
+      codec::encodeShort(&x[hintAt], static_cast<std::int16_t>(b));
+      records.push_back(std::move(x));
+    }
+    b = h.next;
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [&](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), hintAt) < 0; });
+  TableBuilder builder(storage, plan.header, xFile, std::nullopt, yFile);
+  for (const auto& r : records) builder.add(r);
+  builder.finish();
+  // The builder wrote a primary index; a .Ynn differs from one in its file type.
+  constexpr std::uint8_t kSecondaryIndexType = 4;
+  storage.openWrite(yFile, platform::OpenMode::Existing)->writeAt(0x04, std::span(&kSecondaryIndexType, 1));
+}
+
+}  // namespace
+
+bool isSecondaryIndexFile(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = lower(name.substr(dot + 1));
+  if (ext.size() != 3 || (ext[0] != 'x' && ext[0] != 'y')) return false;
+  if (ext[1] == 'g') return isHex(ext[2]);
+  return isHex(ext[1]) && isHex(ext[2]);
+}
+
+std::vector<std::string> rewriteSecondaryIndexes(platform::Storage& storage, const FamilyChange& change,
+                                                 FamilyRewrite& rewrite) {
+  std::vector<std::string> warnings;
+  auto has = [&](const std::string& name) {
+    return std::find(change.family.begin(), change.family.end(), name) != change.family.end();
+  };
+  for (const std::string& name : change.family) {
+    if (!isSecondaryIndexFile(name)) continue;
+    if (!isDataPart(name)) {
+      if (!has(partnerName(name))) rewrite.removeOnCommit(name);  // an index part without its data part
+      continue;
+    }
+    const std::string yName = partnerName(name);
+    auto plan = planIndex(storage, change, name);
+    if (auto* why = std::get_if<std::string>(&plan)) {
+      rewrite.removeOnCommit(name);
+      std::string files = name;
+      if (has(yName)) {
+        rewrite.removeOnCommit(yName);
+        files += " and " + yName;
+      }
+      warnings.push_back("secondary index " + files + " removed: " + *why);
+      continue;
+    }
+    buildIndex(storage, change, std::get<IndexPlan>(plan), rewrite.stage(name), rewrite.stage(yName));
+  }
+  return warnings;
+}
+
+std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, const fs::path& dbFile) {
+  const fs::path folder = dbFile.parent_path();
+  const std::string base = dbFile.stem().string();
+  const std::vector<std::string> family = familyFiles(folder, base);
+  if (std::none_of(family.begin(), family.end(), isSecondaryIndexFile)) return {};
+  const TableHeader header = Table(storage, dbFile).header();
+  FamilyChange change{folder, family, header, header, {}, dbFile};
+  for (std::size_t i = 0; i < header.fields.size(); ++i) change.sources.push_back(static_cast<int>(i));
+  FamilyRewrite rewrite(storage, folder, base);
+  std::vector<std::string> warnings = rewriteSecondaryIndexes(storage, change, rewrite);
+  rewrite.commit();
+  return warnings;
+}
+
+}  // namespace dorven::engine

@@ -1,0 +1,35 @@
+#pragma once
+// Keeping secondary indexes (.Xnn/.Ynn, .XGn/.YGn) in step with their table.
+// Their records carry data block numbers, so any move of a record makes them
+// stale, and the application refuses a table with a stale index. A
+// single-field index (.Xnn with its .Ynn) of a keyed table is rebuilt when its
+// fields are numeric, date, time, logical, or text under the plain byte-order
+// sort ("ascii"); every other index is removed, with a warning naming its
+// files, rather than left out of date.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/FamilyChange.h"
+#include "engine/FamilyRewrite.h"
+#include "platform/Storage.h"
+
+namespace dorven::engine {
+
+// During a rewrite: stages the rebuilt indexes of the family in `rewrite`, or
+// marks them removed. Returns the warnings.
+std::vector<std::string> rewriteSecondaryIndexes(platform::Storage& storage, const FamilyChange& change,
+                                                 FamilyRewrite& rewrite);
+
+// After a TableWriter changed records of `dbFile` (and was closed): rebuilds or
+// removes its secondary indexes, crash-safe like a rewrite (run recoverFamily
+// before opening the table after a crash). Returns the warnings; none and no
+// change when the table has no secondary index. Throws what the reader throws,
+// platform::IoError.
+std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, const std::filesystem::path& dbFile);
+
+// True for the name of a secondary index file (.Xnn, .Ynn, .XGn, .YGn, any case).
+bool isSecondaryIndexFile(const std::string& name);
+
+}  // namespace dorven::engine

@@ -1,0 +1,125 @@
+// Secondary indexes follow their table: rebuilt from the records (sorted on
+// their fields, each record's data block as the hint, an index over them), or
+// removed with a warning naming the files when their order is not known.
+
+#include "engine/SecondaryIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/Codec.h"
+#include "engine/DataBlock.h"
+#include "engine/Restructure.h"
+#include "engine/RewriteTestTables.h"
+
+namespace dorven::engine {
+namespace {
+
+using namespace rewritetest;
+using platform::hostStorage;
+
+std::vector<std::uint8_t> readFile(const fs::path& p) {
+  auto f = hostStorage().openRead(p);
+  std::vector<std::uint8_t> bytes(f->size());
+  f->readAt(0, bytes);
+  return bytes;
+}
+
+// The (value, id, block) triples of a .Xnn over a short or money field and a
+// long key, in chain order.
+struct Entry {
+  std::vector<std::uint8_t> value;
+  std::int32_t id;
+  int block;
+};
+
+std::vector<Entry> readIndex(const fs::path& x, int valueSize) {
+  const std::vector<std::uint8_t> b = readFile(x);
+  const int recordSize = codec::getU16(&b[0]);
+  const int headerSize = codec::getU16(&b[2]);
+  const int blockSize = b[5] * 1024;
+  std::vector<Entry> entries;
+  for (std::uint16_t block = codec::getU16(&b[0x0E]); block != 0;) {
+    const std::uint8_t* p = &b[headerSize + (block - 1) * blockSize];
+    const int records = static_cast<std::int16_t>(codec::getU16(p + 4)) / recordSize + 1;
+    for (int r = 0; r < records; ++r) {
+      const std::uint8_t* rec = p + kDataBlockHeaderSize + r * recordSize;
+      entries.push_back({{rec, rec + valueSize}, *codec::decodeLong(rec + valueSize), *codec::decodeShort(rec + valueSize + 4)});
+    }
+    block = codec::getU16(p);
+  }
+  return entries;
+}
+
+// Where each id lies: its data block in the table.
+std::map<std::int32_t, int> blocksOfIds(const fs::path& db) {
+  const TableHeader h = Table(hostStorage(), db).header();
+  const std::vector<std::uint8_t> b = readFile(db);
+  std::map<std::int32_t, int> where;
+  for (std::uint16_t block = h.firstBlock; block != 0;) {
+    const std::uint8_t* p = &b[h.blockOffset(block)];
+    const int records = static_cast<std::int16_t>(codec::getU16(p + 4)) / h.recordSize + 1;
+    for (int r = 0; r < records; ++r) where[*codec::decodeLong(p + kDataBlockHeaderSize + r * h.recordSize)] = block;
+    block = codec::getU16(p);
+  }
+  return where;
+}
+
+void expectIndexMatchesTable(const fs::path& db, const fs::path& x, int valueSize) {
+  const std::vector<Entry> entries = readIndex(x, valueSize);
+  const std::map<std::int32_t, int> where = blocksOfIds(db);
+  ASSERT_EQ(entries.size(), where.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].block, where.at(entries[i].id)) << "id " << entries[i].id;
+    if (i > 0) {
+      const int order = std::memcmp(entries[i - 1].value.data(), entries[i].value.data(), valueSize);
+      EXPECT_TRUE(order < 0 || (order == 0 && entries[i - 1].id < entries[i].id)) << "entry " << i;
+    }
+  }
+  const std::vector<std::uint8_t> y = readFile(fs::path(x).replace_extension(".Y" + x.extension().string().substr(2)));
+  EXPECT_EQ(y[0x04], 4);
+  EXPECT_EQ(codec::getU16(&y[0x00]), valueSize + 4 + 6);  // all fields but the hint, then the index numbers
+  EXPECT_EQ(readFile(x)[0x2E], readFile(db)[0x2E]);
+}
+
+class SecondaryIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    makeKeyedTable(hostStorage(), db_, 300);
+    addEmptySecondaryIndex(hostStorage(), db_, 3);  // Qty, short
+    addEmptySecondaryIndex(hostStorage(), db_, 2);  // Amount, money
+  }
+  TempFolder folder_;
+  fs::path db_ = folder_.path() / "CUST.DB";
+};
+
+TEST_F(SecondaryIndexTest, NumericIndexesAreRebuiltAfterRecordsMove) {
+  EXPECT_TRUE(rebuildSecondaryIndexes(hostStorage(), db_).empty());
+  expectIndexMatchesTable(db_, folder_.path() / "CUST.X04", 2);
+  expectIndexMatchesTable(db_, folder_.path() / "CUST.X03", 8);
+  EXPECT_TRUE(packTable(hostStorage(), db_).empty());
+  expectIndexMatchesTable(db_, folder_.path() / "CUST.X04", 2);
+  EXPECT_TRUE(addColumn(hostStorage(), db_, {"More", FieldKind::Short, 2}).empty());
+  expectIndexMatchesTable(db_, folder_.path() / "CUST.X03", 8);
+}
+
+TEST_F(SecondaryIndexTest, IndexesThatCannotBeRebuiltAreRemovedWithAWarning) {
+  addEmptySecondaryIndex(hostStorage(), db_, 1);  // Name: alpha under the table's language order
+  const Warnings warnings = rebuildSecondaryIndexes(hostStorage(), db_);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("CUST.X02 and CUST.Y02 removed"), std::string::npos) << warnings[0];
+  EXPECT_FALSE(fs::exists(folder_.path() / "CUST.X02"));
+  EXPECT_FALSE(fs::exists(folder_.path() / "CUST.Y02"));
+
+  std::vector<NewField> fields = currentFields(Table(hostStorage(), db_).header());
+  fields[3].spec = {"Qty", FieldKind::Long, 4};
+  const Warnings changed = restructureTable(hostStorage(), db_, fields);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_NE(changed[0].find("CUST.X04 and CUST.Y04 removed: field \"Qty\" has changed"), std::string::npos) << changed[0];
+  EXPECT_FALSE(fs::exists(folder_.path() / "CUST.X04"));
+  expectIndexMatchesTable(db_, folder_.path() / "CUST.X03", 8);
+}
+
+}  // namespace
+}  // namespace dorven::engine
