@@ -117,10 +117,11 @@ void alterTable(Database& database, const sql::AlterTableStatement& statement) {
 
 std::string addFieldStatement(std::string_view tableName, std::string_view fieldName, std::string_view sqlType,
                               std::int32_t size, bool add) {
-  std::string statement = "ALTER TABLE \"" + std::string(tableName) + "\" ";
-  if (!add) return statement + "DROP " + std::string(fieldName);
-  statement += "ADD " + std::string(fieldName) + " " + std::string(sqlType);
-  if (size >= 1) statement += "(" + std::to_string(size) + ")";
+  std::string statement = "ALTER TABLE \"";
+  statement.append(tableName).append("\" ");
+  if (!add) return statement.append("DROP ").append(fieldName);
+  statement.append("ADD ").append(fieldName).append(" ").append(sqlType);
+  if (size >= 1) statement.append("(").append(std::to_string(size)).append(")");
   return statement;
 }
 
