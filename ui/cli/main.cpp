@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/cli/Commands.h"
+#include "ui/cli/ConvertCommand.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"dump", "dump TABLE.db    print the table in the reference dump format", dorven::ui::runDump},
+    {"convert", "convert --old DIR --new DIR ...   convert version 2 data (convert --help)", dorven::ui::runConvert},
 };
 
 void printUsage(std::ostream& out) {

@@ -1,0 +1,220 @@
+// The conversion run: the checks and questions before anything is touched,
+// the fixed order of the steps with the log and both bars, and the marker.
+
+#include <exception>
+#include <initializer_list>
+#include <string>
+
+#include "app/FolderChecks.h"
+#include "app/Mainmenu.h"
+#include "common/Procsfx.h"
+#include "platform/IniFile.h"
+
+namespace dorven::app {
+
+namespace {
+
+constexpr const char* kSettingsFileName = "DORVENP.INI";
+constexpr const char* kMarkerSection = "Conversions";
+constexpr const char* kMarkerKey = "To Ledvia";
+constexpr const char* kVersion4Tables[] = {"appchg.db", "appchgst.db", "appwait.db"};
+
+struct StepRow {
+  const char* logText;
+  void (TMain::*step)();
+  int overallAfter;
+};
+
+// The steps after archiving, each followed by the overall bar's position.
+constexpr StepRow kSteps[] = {
+    {"Setting New Ledger Start Date", &TMain::SetNewLedgerStartDate, 5},
+    {"Building Items Table", &TMain::BuildItemsTable, 10},
+    {"Building Approoms Table", &TMain::BuildApproomsTable, 30},
+    {"Building StdChg Table", &TMain::BuildStdChgTable, 40},
+    {"Appres Arcres Tables", &TMain::DoalltheAppresArcResTables, 60},
+    {"Building AppChg Table", &TMain::BuildAppChgTable, 70},
+    {"Building Appacc Table", &TMain::BuildAppaccTable, 90},
+    {"Copying Identical Tables", &TMain::CopyIdenticalTables, 100},
+};
+
+}  // namespace
+
+void TMain::ConvertBtnClick(const Control* Sender) {
+  lastClick_ = ClickResult::Failed;
+  try {
+    const std::string marker = readMarker();
+    if (!marker.empty() &&
+        !env_.dialogs.confirm("Data already converted on " + marker +
+                              "\rAre you sure you want to perform the conversion again ?")) {
+      lastClick_ = ClickResult::Declined;
+      return;
+    }
+    if (!FolderExistsAt(env_.drives, RunSettings.EmptyFilesDir)) {
+      env_.dialogs.showMessage("Folder must exist: " + RunSettings.EmptyFilesDir);
+      lastClick_ = ClickResult::TemplatesMissing;
+      return;
+    }
+    // Asked again here: the old folder may have changed since the target was chosen.
+    if (const auto refusal = refusedTarget(RunSettings.NewDataDir)) {
+      env_.dialogs.showMessage(*refusal);
+      lastClick_ = ClickResult::TargetRefused;
+      return;
+    }
+    if (!Database1.connected()) env_.dialogs.showMessage("database1 not connected");
+    if (!Database2.connected()) env_.dialogs.showMessage("database2 not connected");
+  } catch (const std::exception& error) {
+    env_.dialogs.showError(error.what());
+    return;
+  }
+  if (!CopyFilesConnectDatabase2()) return;
+  if (!Database1.connected() || !Database2.connected()) {
+    lastClick_ = ClickResult::NotConnected;
+    return;
+  }
+  try {
+    ConvertData(Sender);
+    lastClick_ = ClickResult::Completed;
+  } catch (const std::exception& error) {
+    abortRun(error.what());
+  }
+}
+
+// Returns false, with lastClick_ saying why, when the user declines or the
+// target does not hold the version 4 tables afterwards; the latter is logged,
+// since the click then ends without any other word.
+bool TMain::CopyFilesConnectDatabase2() {
+  if (!env_.dialogs.confirm("Any existing files in the destination folder will be deleted\r"
+                            "and replaced by new Dorvenhall files.\r"
+                            "Are you sure ?")) {
+    lastClick_ = ClickResult::Declined;
+    return false;
+  }
+  std::string reason;
+  try {
+    DeleteAnyTablesintargetdirectory();
+    CopyemptyTablestotargetdirectory();
+    std::string missing;
+    for (const char* table : kVersion4Tables) {
+      if (FileExistsAt(env_.drives, RunSettings.NewDataDir + table)) continue;
+      missing += (missing.empty() ? "" : ", ") + std::string(table);
+    }
+    if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
+      reason = "does not exist";
+    } else if (!missing.empty()) {
+      reason = "lacks " + missing;
+    }
+  } catch (const std::exception& error) {
+    reason = "could not be prepared: " + std::string(error.what());
+  }
+  if (reason.empty()) return true;
+  Memo1.add("Not converted: the target folder " + RunSettings.NewDataDir + " " + reason);
+  lastClick_ = ClickResult::TargetNotReady;
+  return false;
+}
+
+void TMain::ConvertData(const Control* Sender) {
+  // The old ledger table must bind to the version 2 layout with its added
+  // columns; a table that already has them is left alone, and a failure here
+  // does not stop the run.
+  try {
+    Memo1.clear();
+    DoLog("Converting", true);
+    DoLog("Adding CTax to Appacc", true);
+    AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);
+    DoLog("Adding CTax to Appacc", false);
+    DoLog("Adding Misc to Appacc", true);
+    AddFieldtoTable("APPACC.DB", "Misc", "Money", 0, true);
+    DoLog("Adding Misc to Appacc", false);
+    DoLog("Changing Reskeyno Appacc", true);
+    ChangeAFieldTypetoLongInteger("APPACC.DB", "Reskeyno");
+    DoLog("Changing Reskeyno Appacc", false);
+  } catch (const std::exception&) {
+  }
+
+  SetCursor(Cursor::Busy);
+  ProgressBar1.setVisible(true);
+  ProgressBar2.setVisible(true);
+  ProgressBar1.setPosition(0);
+
+  DoLog("Copying Source Files", true);
+  Copythesefiles(RunSettings.OldDataDir, RunSettings.NewDataDir, "dorvenp.ini");
+  DoLog("Archiving", true);
+  ArchiveResidents(Sender);
+  for (const StepRow& row : kSteps) {
+    DoLog(row.logText, true);
+    (this->*row.step)();
+    ProgressBar1.setPosition(row.overallAfter);
+  }
+
+  SetCursor(Cursor::Normal);
+  ProgressBar1.setVisible(false);
+  ProgressBar2.setVisible(false);
+  DoLog("Converting", false);
+  env_.dialogs.showMessage("Finished converting.");
+  writeMarker();
+  reconnectDatabases();
+}
+
+void TMain::SetNewLedgerStartDate() {
+  RunSettings.LedgerStartDate = DateTimePicker1.date();
+  RunSettings.LedgerStartMonthEnd = LastDayOfMonth(RunSettings.LedgerStartDate);
+  RunSettings.QueryStartDate = RunSettings.LedgerStartDate;
+  RunSettings.DebitOnFirst = RadioGroup1.itemIndex() == 0;
+  RunSettings.DebitFrequencyCode = RunSettings.DebitOnFirst ? "MSTA" : "MEND";
+  RunSettings.DebitFrequencyText = RunSettings.DebitOnFirst ? "mthly start of the mth" : "mthly end of the mth";
+}
+
+void TMain::DoLog(std::string_view text, bool Started) {
+  Memo1.add(std::string(Started ? "Started" : "Finished") + " " + std::string(text) + " " +
+            TimeToText(Now(env_.clock)));
+}
+
+void TMain::SetCursor(Cursor cursor) {
+  cursor_ = cursor;
+  env_.dialogs.setCursor(cursor);
+}
+
+// An aborted run leaves the window as a finished one does, so that the next
+// click starts from nothing: no dataset left open, both databases fresh.
+void TMain::abortRun(const std::string& message) {
+  SetCursor(Cursor::Normal);
+  ProgressBar1.setVisible(false);
+  ProgressBar2.setVisible(false);
+  Memo1.add("Stopped by an error: " + message);
+  env_.dialogs.showError(message);
+  try {
+    reconnectDatabases();
+  } catch (const std::exception& error) {
+    env_.dialogs.showError(error.what());
+  }
+}
+
+void TMain::CloseAllDatasets() {
+  for (tables::Dataset* dataset : std::initializer_list<tables::Dataset*>{
+           &Table1, &Table2, &Table3, &Table4, &Table5, &Table6, &Table7, &Table8, &Table9, &Table10, &Table12,
+           &Table13, &Query1, &Query2, &Query3, &Query4, &Query5, &ResKeyNosQuery})
+    dataset->close();
+}
+
+void TMain::reconnectDatabases() {
+  CloseAllDatasets();
+  Database1.disconnect();
+  Database1.connect();
+  Database2.disconnect();
+  Database2.connect();
+}
+
+std::string TMain::settingsFileOf(const std::string& folder) const { return folder + kSettingsFileName; }
+
+std::string TMain::readMarker() const {
+  if (RunSettings.NewDataDir.empty()) return {};
+  const platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)));
+  return settings.readString(kMarkerSection, kMarkerKey, "");
+}
+
+void TMain::writeMarker() {
+  platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)));
+  settings.writeString(kMarkerSection, kMarkerKey, DateToText(Today(env_.clock)));
+}
+
+}  // namespace dorven::app

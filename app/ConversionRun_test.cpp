@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/testing/MainFixture.h"
+#include "common/DateTime.h"
+#include "platform/testing/ScratchFolder.h"
+
+namespace dorven::app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::contentOf;
+using testing::MainFixture;
+
+constexpr const char* kDeleteQuestion =
+    "confirm: Any existing files in the destination folder will be deleted\r"
+    "and replaced by new Dorvenhall files.\rAre you sure ? -> ";
+
+class ConversionRunTest : public MainFixture {
+ protected:
+  fs::path newDir() const { return d_ / "NEW"; }
+};
+
+// What a view sees of a run: every log line, every position and visibility
+// change of both bars, the cursor and the dialogs, in the order they happen.
+TEST_F(ConversionRunTest, RunShowsEveryLogLineAndBarPositionInOrder) {
+  TMain& window = readyWindow();
+  std::vector<std::string> seen;
+  window.Memo1.setObserver([&] {
+    seen.push_back(window.Memo1.lines().empty() ? "log cleared" : "log " + window.Memo1.lines().back());
+  });
+  window.ProgressBar1.setObserver([&] {
+    seen.push_back("overall " + std::to_string(window.ProgressBar1.position()) +
+                   (window.ProgressBar1.visible() ? "" : " hidden"));
+  });
+  dialogs_.onMessage = [&](const std::string& text) { seen.push_back("message " + text); };
+
+  window.ConvertBtn.click();
+
+  const std::vector<std::string> expected = {
+      "log cleared",
+      "log Started Converting 14:03:27",
+      "log Started Adding CTax to Appacc 14:03:27",
+      "log Finished Adding CTax to Appacc 14:03:27",
+      "log Started Adding Misc to Appacc 14:03:27",
+      "log Finished Adding Misc to Appacc 14:03:27",
+      "log Started Changing Reskeyno Appacc 14:03:27",
+      "log Finished Changing Reskeyno Appacc 14:03:27",
+      "overall 0",  // shown
+      "overall 0",
+      "log Started Copying Source Files 14:03:27",
+      "log Started Archiving 14:03:27",
+      "log Started Setting New Ledger Start Date 14:03:27",
+      "overall 5",
+      "log Started Building Items Table 14:03:27",
+      "overall 10",
+      "log Started Building Approoms Table 14:03:27",
+      "overall 30",
+      "log Started Building StdChg Table 14:03:27",
+      "overall 40",
+      "log Started Appres Arcres Tables 14:03:27",
+      "overall 60",
+      "log Started Building AppChg Table 14:03:27",
+      "overall 70",
+      "log Started Building Appacc Table 14:03:27",
+      "overall 90",
+      "log Started Copying Identical Tables 14:03:27",
+      "overall 100",
+      "overall 100 hidden",
+      "log Finished Converting 14:03:27",
+      "message Finished converting.",
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(window.LastClickResult(), ClickResult::Completed);
+  EXPECT_EQ(dialogs_.cursors, (std::vector<Cursor>{Cursor::Busy, Cursor::Normal}));
+  EXPECT_FALSE(window.ProgressBar2.visible());
+  EXPECT_EQ(window.Memo1.lines().front(), "Started Converting 14:03:27");
+  EXPECT_EQ(window.Memo1.lines().back(), "Finished Converting 14:03:27");
+  EXPECT_TRUE(window.Database1.connected());
+  EXPECT_TRUE(window.Database2.connected());
+  EXPECT_EQ(window.Database2.params(), std::vector<std::string>{"path=D:\\NEW"});
+}
+
+TEST_F(ConversionRunTest, RunPreparesTheTargetAndWritesTheMarkerAfterTheFinalMessage) {
+  scratch_.file("d/NEW/OLDSTUFF.DB", "to go");
+  TMain& window = readyWindow();
+  std::string markerWhenAsked = "not asked";
+  dialogs_.onMessage = [&](const std::string&) {
+    markerWhenAsked = fs::exists(newDir() / "DORVENP.INI") ? contentOf(newDir() / "DORVENP.INI") : "";
+  };
+  window.ConvertBtn.click();
+
+  EXPECT_EQ(dialogs_.eventsStartingWith("confirm: "),
+            std::vector<std::string>{std::string(kDeleteQuestion + 9) + "Yes"});
+  EXPECT_FALSE(fs::exists(newDir() / "OLDSTUFF.DB"));
+  EXPECT_EQ(contentOf(newDir() / "APPCHG.DB"), "template APPCHG.DB");
+  EXPECT_EQ(markerWhenAsked, "[Path]\r\nOwn=1\r\n");  // the old settings file, no marker yet
+  EXPECT_EQ(contentOf(newDir() / "DORVENP.INI"), "[Path]\r\nOwn=1\r\n[Conversions]\r\nTo Ledvia=10/05/2016\r\n");
+  EXPECT_EQ(contentOf(old_ / "DORVENP.INI"), "[Path]\r\nOwn=1\r\n");
+}
+
+TEST_F(ConversionRunTest, SecondRunAsksAboutTheEarlierConversionAndStartsAfresh) {
+  TMain& window = readyWindow();
+  window.ConvertBtn.click();
+  clock_.moment = {{2016, 6, 1}, {9, 0, 5}};
+  dialogs_.events.clear();
+  scratch_.file("d/NEW/LEFTOVER.DB");
+
+  window.ConvertBtn.click();
+  const std::vector<std::string> questions = dialogs_.eventsStartingWith("confirm: ");
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0], "Data already converted on 10/05/2016\rAre you sure you want to perform the conversion again ? -> Yes");
+  EXPECT_EQ(window.LastClickResult(), ClickResult::Completed);
+  EXPECT_FALSE(fs::exists(newDir() / "LEFTOVER.DB"));
+  EXPECT_EQ(window.Memo1.lines().front(), "Started Converting 09:00:05");
+  EXPECT_EQ(contentOf(newDir() / "DORVENP.INI"), "[Path]\r\nOwn=1\r\n[Conversions]\r\nTo Ledvia=01/06/2016\r\n");
+}
+
+TEST_F(ConversionRunTest, AnEmptyMarkerIsNoMarker) {
+  scratch_.file("d/NEW/DORVENP.INI", "[Conversions]\r\nTo Ledvia=\r\n");
+  TMain& window = readyWindow();
+  window.ConvertBtn.click();
+  EXPECT_EQ(dialogs_.eventsStartingWith("confirm: ").size(), 1u);
+  EXPECT_EQ(window.LastClickResult(), ClickResult::Completed);
+}
+
+// No to either question: not a file deleted, copied or written.
+TEST_F(ConversionRunTest, NoToEitherQuestionTouchesNothing) {
+  for (int declined = 0; declined < 2; ++declined) {
+    SCOPED_TRACE(declined == 0 ? "earlier conversion" : "deletion");
+    main_.reset();
+    fs::remove_all(newDir());
+    scratch_.file("d/NEW/DORVENP.INI", "[Conversions]\r\nTo Ledvia=01/01/2016\r\n");
+    scratch_.file("d/NEW/MINE.DB", "mine");
+    TMain& window = readyWindow();
+    dialogs_.answers = {declined != 0, false};
+
+    window.ConvertBtn.click();
+    EXPECT_EQ(window.LastClickResult(), ClickResult::Declined);
+    EXPECT_EQ(dialogs_.eventsStartingWith("confirm: ").size(), static_cast<std::size_t>(declined + 1));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(newDir())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DORVENP.INI", "MINE.DB"}));
+    EXPECT_EQ(contentOf(newDir() / "DORVENP.INI"), "[Conversions]\r\nTo Ledvia=01/01/2016\r\n");
+    EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
+    EXPECT_TRUE(dialogs_.cursors.empty());
+  }
+}
+
+TEST_F(ConversionRunTest, MissingTemplateFolderStopsBeforeAnyQuestion) {
+  scratch_.file("d/NEW/MINE.DB", "mine");
+  TMain& window = readyWindow();
+  fs::remove_all(templates_);
+  window.ConvertBtn.click();
+  EXPECT_EQ(dialogs_.events, std::vector<std::string>{"message: Folder must exist: C:\\PROGS\\CONV\\EMPTYFILES\\"});
+  EXPECT_EQ(window.LastClickResult(), ClickResult::TemplatesMissing);
+  EXPECT_TRUE(fs::exists(newDir() / "MINE.DB"));
+}
+
+TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLog) {
+  struct Case {
+    const char* name;
+    const char* removeTemplate;  // nullptr: remove the target folder instead
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {"template without appwait", "APPWAIT.DB", "Not converted: the target folder D:\\NEW\\ lacks appwait.db"},
+      {"target folder gone", nullptr, "Not converted: the target folder D:\\NEW\\ does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main_.reset();
+    TMain& window = readyWindow();
+    if (c.removeTemplate != nullptr) {
+      fs::remove(templates_ / c.removeTemplate);
+    } else {
+      fs::remove_all(newDir());
+    }
+    window.ConvertBtn.click();
+    EXPECT_EQ(window.LastClickResult(), ClickResult::TargetNotReady);
+    EXPECT_EQ(window.Memo1.lines(), (std::vector<std::string>{"LOG", c.logLine}));
+    EXPECT_TRUE(dialogs_.cursors.empty());
+    if (c.removeTemplate != nullptr) {
+      EXPECT_FALSE(fs::exists(newDir() / "DORVENP.INI"));
+      fs::copy_file(c_ / "PROGS/CONV/EMPTYFILES/APPCHG.DB", templates_ / c.removeTemplate);
+    }
+  }
+}
+
+TEST_F(ConversionRunTest, UnconnectedDatabasesAreReportedAndTheTargetIsPreparedWithoutARun) {
+  TMain& window = readyWindow();
+  window.Database1.disconnect();
+  window.Database2.disconnect();
+  window.ConvertBtnClick(&window.ConvertBtn);
+  EXPECT_EQ(dialogs_.events[0], "message: database1 not connected");
+  EXPECT_EQ(dialogs_.events[1], "message: database2 not connected");
+  EXPECT_EQ(dialogs_.events[2].rfind("confirm: Any existing files", 0), 0u);
+  EXPECT_EQ(dialogs_.events.size(), 3u);
+  EXPECT_EQ(window.LastClickResult(), ClickResult::NotConnected);
+  EXPECT_TRUE(fs::exists(newDir() / "APPCHG.DB"));
+  EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
+}
+
+// An old folder whose name two host folders answer to ends the run while it
+// copies the settings file, with the cursor busy and both bars shown: the
+// window is left as after a finished run, and the next run goes through.
+TEST_F(ConversionRunTest, SecondRunAfterAnAbortedOneStartsFromNothing) {
+  TMain& window = readyWindow();
+  scratch_.folder("d/data");
+  window.ConvertBtn.click();
+
+  EXPECT_EQ(window.LastClickResult(), ClickResult::Failed);
+  const std::vector<std::string> errors = dialogs_.eventsStartingWith("error: ");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("DATA"), std::string::npos) << errors[0];
+  EXPECT_EQ(window.Memo1.lines().end()[-2], "Started Copying Source Files 14:03:27");
+  EXPECT_EQ(window.Memo1.lines().back(), "Stopped by an error: " + errors[0]);
+  EXPECT_EQ(dialogs_.cursors, (std::vector<Cursor>{Cursor::Busy, Cursor::Normal}));
+  EXPECT_FALSE(window.ProgressBar1.visible());
+  EXPECT_FALSE(window.ProgressBar2.visible());
+  EXPECT_TRUE(window.Database1.connected());
+  EXPECT_TRUE(window.Database2.connected());
+  EXPECT_FALSE(fs::exists(newDir() / "DORVENP.INI"));
+
+  fs::remove(d_ / "data");
+  dialogs_.events.clear();
+  window.ConvertBtn.click();
+  EXPECT_EQ(window.LastClickResult(), ClickResult::Completed);
+  EXPECT_EQ(window.Memo1.lines().front(), "Started Converting 14:03:27");
+  EXPECT_EQ(window.Memo1.lines().back(), "Finished Converting 14:03:27");
+  EXPECT_TRUE(dialogs_.eventsStartingWith("error: ").empty());
+  EXPECT_TRUE(window.ProgressBar1.visible() == false && window.ProgressBar1.position() == 100);
+  EXPECT_EQ(contentOf(newDir() / "DORVENP.INI"), "[Path]\r\nOwn=1\r\n[Conversions]\r\nTo Ledvia=10/05/2016\r\n");
+}
+
+// A settings file that cannot be written ends the run before the reconnection
+// with an error naming the file.
+TEST_F(ConversionRunTest, UnwritableMarkerEndsTheRunNamingTheFile) {
+  TMain& window = readyWindow();
+  fs::remove(old_ / "DORVENP.INI");
+  dialogs_.onMessage = [&](const std::string&) { fs::create_directory(newDir() / "DORVENP.INI"); };
+  window.ConvertBtn.click();
+  EXPECT_EQ(window.LastClickResult(), ClickResult::Failed);
+  const std::vector<std::string> errors = dialogs_.eventsStartingWith("error: ");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("DORVENP.INI"), std::string::npos) << errors[0];
+}
+
+TEST_F(ConversionRunTest, LedgerStartDateAndDebitCodesComeFromTheWindow) {
+  struct Case {
+    int year, month, day;
+    int itemIndex;
+    const char* monthEnd;
+    bool debitOnFirst;
+    const char* code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2016, 2, 1, 0, "29/02/2016", true, "MSTA", "mthly start of the mth"},
+      {2016, 2, 29, 1, "29/02/2016", false, "MEND", "mthly end of the mth"},
+      {2015, 2, 14, 0, "28/02/2015", true, "MSTA", "mthly start of the mth"},
+      {2016, 12, 31, 1, "31/12/2016", false, "MEND", "mthly end of the mth"},
+      {2016, 12, 1, -1, "31/12/2016", false, "MEND", "mthly end of the mth"},
+  };
+  TMain& window = main();
+  window.FormCreate(FolderSetUp::Skip);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.day << "/" << c.month << "/" << c.year << " item " << c.itemIndex);
+    window.DateTimePicker1.setDate(EncodeDate(c.year, c.month, c.day) + 0.75);
+    window.RadioGroup1.setItemIndex(c.itemIndex);
+    window.SetNewLedgerStartDate();
+    EXPECT_EQ(window.RunSettings.LedgerStartDate, EncodeDate(c.year, c.month, c.day));
+    EXPECT_EQ(window.RunSettings.QueryStartDate, window.RunSettings.LedgerStartDate);
+    EXPECT_EQ(DateToText(window.RunSettings.LedgerStartMonthEnd), c.monthEnd);
+    EXPECT_EQ(window.RunSettings.DebitOnFirst, c.debitOnFirst);
+    EXPECT_EQ(window.RunSettings.DebitFrequencyCode, c.code);
+    EXPECT_EQ(window.RunSettings.DebitFrequencyText, c.text);
+  }
+}
+
+}  // namespace
+}  // namespace dorven::app

@@ -1,0 +1,31 @@
+#pragma once
+// What the window asks of whoever shows it: message boxes, Yes/No
+// confirmations, folder choices and the mouse cursor. The window view answers
+// with real boxes, the command line on the terminal, tests from a script.
+
+#include <optional>
+#include <string>
+
+namespace dorven::app {
+
+enum class Cursor { Normal, Busy };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // A plain message with an OK button; returns when it is closed. A carriage
+  // return in text starts a new line.
+  virtual void showMessage(const std::string& text) = 0;
+  // The standard error box with the failure's message.
+  virtual void showError(const std::string& message) = 0;
+  // A Yes/No question; true only for Yes.
+  virtual bool confirm(const std::string& text) = 0;
+  // The folder chooser, starting at initialFolder (a drive path): the chosen
+  // folder as a drive path without a trailing backslash (except a drive's
+  // root), or nullopt when cancelled. A folder created in it exists on return.
+  virtual std::optional<std::string> chooseFolder(const std::string& initialFolder) = 0;
+  // The cursor of the whole application.
+  virtual void setCursor(Cursor cursor) = 0;
+};
+
+}  // namespace dorven::app

@@ -1,0 +1,173 @@
+#pragma once
+// The main window of the conversion utility without its looks: every control
+// with its state and handler, the start-up, the choice of both folders, the
+// conversion run with its log, bars and marker, and the preparation of the
+// target folder. A view mirrors the controls and answers Dialogs; everything
+// runs synchronously on the caller's thread.
+//
+// The steps that the run calls (Steps.cpp) are members, so that they read the
+// catalogue's components, RunSettings and the window as their own.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Controls.h"
+#include "app/Dialogs.h"
+#include "app/RunSettings.h"
+#include "platform/Clock.h"
+#include "platform/DriveMap.h"
+#include "tables/Catalogue.h"
+
+namespace dorven::app {
+
+// Where the window lives: the drive map through which every drive path is
+// reached, the clock, the dialogs, and the drive path of the running program
+// (its folder holds the template folder).
+struct MainEnvironment {
+  const platform::DriveMap& drives;
+  const platform::Clock& clock;
+  Dialogs& dialogs;
+  std::string programPath;
+};
+
+// The window's fixed looks, for a view to apply.
+struct WindowLook {
+  static constexpr int clientWidth = 878;
+  static constexpr int clientHeight = 520;
+  static constexpr bool centredOnScreen = true;
+  static constexpr bool resizable = false;  // fixed single border; system menu and minimise only
+  static constexpr const char* fontName = "MS Sans Serif";
+  static constexpr int fontPoints = 8;
+  static constexpr int fontPixelHeight = 11;
+  static constexpr int helpContext = 1900;
+  static constexpr const char* applicationTitle = "Dorvenhall conversion utility";
+};
+
+// How the last click on ConvertBtn ended.
+enum class ClickResult {
+  None,              // no click yet
+  Completed,         // the run went through to the marker and the reconnection
+  Declined,          // a question was answered No
+  TemplatesMissing,  // the template folder does not exist
+  TargetRefused,     // the target folder is the old data's or the templates'
+  NotConnected,      // a database was not connected: the target was prepared, no run
+  TargetNotReady,    // the target lacks a version 4 table after copying
+  Failed,            // an error ended the click or the run
+};
+
+// Whether start-up looks for the data where the installed application keeps it.
+enum class FolderSetUp { Automatic, Skip };
+
+class TMain : public tables::Catalogue {
+ public:
+  explicit TMain(MainEnvironment environment);
+
+  // The window itself: its caption, and its visibility (Button1Click hides it,
+  // which ends the program).
+  Control Form;
+
+  Control Panel3;
+  Control StaticText4;
+  CheckBox CheckBox1;
+  CheckBox CheckBox2;
+  CheckBox CheckBox3;
+  Control Label7;
+  DateTimePicker DateTimePicker1;
+  Control Label8;
+  RadioGroup RadioGroup1;
+  CheckBox ArchiveCheckBox;
+  DateTimePicker DateTimePicker2;
+  CheckBox OmitOldTransactionsCheckBox;
+  DateTimePicker DateTimePicker3;
+
+  Control Panel2;
+  Control Label1;
+  DirectoryEdit DirectoryEdit1;
+  Control Label2;
+  DirectoryEdit DirectoryEdit2;
+
+  Control Panel1;
+  Control Label4;
+  Button ConvertBtn;
+  Control Label5;
+  ProgressBar ProgressBar2;
+  Control Label6;
+  ProgressBar ProgressBar1;
+
+  Control Label3;
+  Button Button1;
+  Memo Memo1;
+
+  app::RunSettings RunSettings;
+
+  // The controls in keyboard order, each group's panel before its members.
+  std::vector<const Control*> TabOrder() const;
+
+  // Start-up: caption, template folder check, dates, folders, log. An error
+  // shows the error box and skips the rest of start-up.
+  void FormCreate(FolderSetUp folderSetUp = FolderSetUp::Automatic);
+  void TrysettingupDirectoriesAutomatically();
+
+  // The precondition gate shared by the five check boxes.
+  void CheckBox2Click();
+
+  // Opens the folder chooser of edit (when enabled) and applies the choice.
+  void ChooseFolder(DirectoryEdit& edit);
+  void DirectoryEdit1AfterDialog(const std::string& folder, bool& accept);
+  void DirectoryEdit2AfterDialog(const std::string& folder, bool& accept);
+
+  void Button1Click();
+
+  // The run. Sender is the control clicked; ArchiveResidents receives it.
+  void ConvertBtnClick(const Control* Sender);
+  ClickResult LastClickResult() const { return lastClick_; }
+  bool CopyFilesConnectDatabase2();
+  void ConvertData(const Control* Sender);
+  void SetNewLedgerStartDate();
+  // Appends "Started" or "Finished", the text and the time to the log.
+  void DoLog(std::string_view text, bool Started);
+  void SetCursor(Cursor cursor);
+  Cursor CurrentCursor() const { return cursor_; }
+  // Closes every table and query of the catalogue, as the end of a run does.
+  void CloseAllDatasets();
+
+  // Target folder preparation; none reports a failure of a single file.
+  void DeleteAnyTablesintargetdirectory();
+  void DeleteThesefiles(const std::string& mask);
+  void CopyemptyTablestotargetdirectory();
+  void Copythesefiles(const std::string& sourceFolder, const std::string& targetFolder, const std::string& mask);
+  void MyCopyFile(const std::string& source, const std::string& target);
+
+  // The conversion steps and the restructuring of the old ledger table.
+  void ArchiveResidents(const Control* Sender);
+  void BuildItemsTable();
+  void BuildApproomsTable();
+  void BuildStdChgTable();
+  void DoalltheAppresArcResTables();
+  void BuildAppChgTable();
+  void BuildAppaccTable();
+  void CopyIdenticalTables();
+  void AddFieldtoTable(const std::string& TableName, const std::string& FieldName, const std::string& SqlType,
+                       int Size, bool Add);
+  void ChangeAFieldTypetoLongInteger(const std::string& TableName, const std::string& FieldName);
+
+  const MainEnvironment& Environment() const { return env_; }
+
+ private:
+  void updateConvertButton();
+  void connectDatabase(tables::Database& database, const std::string& folder);
+  void reconnectDatabases();
+  void abortRun(const std::string& message);
+  std::optional<std::string> refusedTarget(const std::string& target) const;
+  std::string settingsFileOf(const std::string& folder) const;
+  std::string readMarker() const;
+  void writeMarker();
+
+  MainEnvironment env_;
+  Cursor cursor_ = Cursor::Normal;
+  ClickResult lastClick_ = ClickResult::None;
+};
+
+}  // namespace dorven::app

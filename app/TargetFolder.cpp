@@ -1,0 +1,49 @@
+// Emptying the target folder and filling it with the template tables. These
+// work on whole files and report nothing: what resists deletion stays, an
+// existing target is never overwritten, and the run judges the result by the
+// tables it finds afterwards.
+
+#include <exception>
+
+#include "app/Mainmenu.h"
+#include "platform/FileFunctions.h"
+
+namespace dorven::app {
+
+void TMain::DeleteAnyTablesintargetdirectory() { DeleteThesefiles(RunSettings.NewDataDir + "*.*"); }
+
+// Every name found is joined to the target folder, whatever folder mask names.
+void TMain::DeleteThesefiles(const std::string& mask) {
+  platform::FileSearch search = platform::findFirst(env_.drives, mask, platform::faAnyFile);
+  for (bool found = search.found(); found; found = search.findNext()) {
+    try {
+      platform::deleteFile(env_.drives, RunSettings.NewDataDir + search.entry().name);
+    } catch (const std::exception&) {
+      // Folders, read-only files and files in use stay.
+    }
+  }
+  search.findClose();
+}
+
+void TMain::CopyemptyTablestotargetdirectory() {
+  Copythesefiles(RunSettings.EmptyFilesDir, RunSettings.NewDataDir, "*.*");
+}
+
+// Not recursive: a sub-folder's entry fails to copy like a file would.
+void TMain::Copythesefiles(const std::string& sourceFolder, const std::string& targetFolder,
+                           const std::string& mask) {
+  platform::FileSearch search = platform::findFirst(env_.drives, sourceFolder + mask, platform::faAnyFile);
+  for (bool found = search.found(); found; found = search.findNext())
+    MyCopyFile(sourceFolder + search.entry().name, targetFolder + search.entry().name);
+  search.findClose();
+}
+
+void TMain::MyCopyFile(const std::string& source, const std::string& target) {
+  try {
+    platform::copyFile(env_.drives, source, target);
+  } catch (const std::exception&) {
+    // An existing target, a folder or an unreadable source: nothing is copied.
+  }
+}
+
+}  // namespace dorven::app

@@ -1,0 +1,43 @@
+#pragma once
+// dorvenconv-cli convert: the window's conversion run without a screen. The
+// folders come from --old and --new (host folders), the choices from options,
+// and the three preconditions count as ticked. Standard output carries the
+// log lines, the messages ("Message: ") and the questions with their answers
+// ("Confirm: "); the error that ends the work goes to standard error
+// ("Error: "); a progress bar is drawn there only when it is a terminal.
+//
+// Exit status: 0 done, 1 an error ended the work, 2 wrong usage, 3 no run took
+// place (a question answered No, a folder refused, the template folder
+// missing, the target not ready).
+
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/DriveMap.h"
+
+namespace dorven::ui {
+
+inline constexpr int kExitNoRun = 3;
+
+// Where the command runs: the drive map for host folders, the clock, the
+// drive path of the program (its folder holds EMPTYFILES), and the terminal.
+struct ConvertContext {
+  const platform::DriveMap& drives;
+  const platform::Clock& clock;
+  std::string programDrivePath;
+  std::istream& in;
+  bool inIsTerminal = false;   // questions without --yes are asked only then
+  bool errIsTerminal = false;  // the progress bar is drawn only then
+};
+
+int runConvert(const ConvertContext& context, std::span<const std::string> args, std::ostream& out,
+               std::ostream& err);
+
+// The same on the host: its drive map and clock, this program, the process's
+// standard input and terminals.
+int runConvert(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+}  // namespace dorven::ui
