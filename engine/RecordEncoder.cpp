@@ -24,11 +24,10 @@ const char* expectedAlternative(FieldKind kind) {
 }
 
 template <typename T>
-T integerIn(const Value& v, std::int64_t low, std::int64_t high, const std::string& field) {
+T integerIn(const Value& v, std::int64_t low, std::int64_t high) {
   std::int64_t i = std::get<std::int64_t>(v);
   if (i < low || i > high)
-    throw ValueError("field " + field + ": " + std::to_string(i) + " is outside " + std::to_string(low) + ".." +
-                     std::to_string(high));
+    throw ValueError(std::to_string(i) + " is outside " + std::to_string(low) + ".." + std::to_string(high));
   return static_cast<T>(i);
 }
 
@@ -59,7 +58,8 @@ void encodeBlob(const FieldDescriptor& f, const std::string& value, std::uint8_t
 void encodeField(const TableHeader& header, int field, const Value& value, std::uint8_t* record,
                  const BlobStoreFunction& storeBlob) {
   const FieldDescriptor& f = header.fields.at(field);
-  const std::string name = std::to_string(field + 1) + " (" + f.name + ")";
+  // Built only for a message: appends call this for every field.
+  auto name = [&] { return std::to_string(field + 1) + " (" + f.name + ")"; };
   std::uint8_t* p = record + f.offset;
   if (isNull(value)) {
     if (f.kind == FieldKind::Bcd)
@@ -75,18 +75,18 @@ void encodeField(const TableHeader& header, int field, const Value& value, std::
       case FieldKind::Bcd: codec::encodeBcd(p, f.sizeByte, std::get<std::string>(value)); break;
       case FieldKind::Logical: codec::encodeLogical(p, std::get<bool>(value)); break;
       case FieldKind::Short:
-        codec::encodeShort(p, integerIn<std::int16_t>(value, -32767, 32767, name));
+        codec::encodeShort(p, integerIn<std::int16_t>(value, -32767, 32767));
         break;
       case FieldKind::Long: case FieldKind::AutoIncrement: case FieldKind::Date:
-        codec::encodeLong(p, integerIn<std::int32_t>(value, -2147483647, 2147483647, name));
+        codec::encodeLong(p, integerIn<std::int32_t>(value, -2147483647, 2147483647));
         break;
       case FieldKind::Time:
-        codec::encodeLong(p, integerIn<std::int32_t>(value, 0, codec::kMillisecondsPerDay - 1, name));
+        codec::encodeLong(p, integerIn<std::int32_t>(value, 0, codec::kMillisecondsPerDay - 1));
         break;
       case FieldKind::Number: case FieldKind::Money: case FieldKind::Timestamp: {
         double d = std::holds_alternative<std::int64_t>(value) ? static_cast<double>(std::get<std::int64_t>(value))
                                                                : std::get<double>(value);
-        if (!std::isfinite(d)) throw ValueError("field " + name + ": not a finite number");
+        if (!std::isfinite(d)) throw ValueError("not a finite number");
         codec::encodeDouble(p, d);
         break;
       }
@@ -96,10 +96,10 @@ void encodeField(const TableHeader& header, int field, const Value& value, std::
         break;
     }
   } catch (const std::bad_variant_access&) {
-    throw ValueError(std::string("field ") + name + " expects " + expectedAlternative(f.kind));
+    throw ValueError(std::string("field ") + name() + " expects " + expectedAlternative(f.kind));
   } catch (const ValueError& e) {
     if (std::string_view(e.what()).starts_with("field ")) throw;
-    throw ValueError("field " + name + ": " + e.what());
+    throw ValueError("field " + name() + ": " + e.what());
   }
 }
 
