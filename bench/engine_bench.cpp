@@ -1,0 +1,150 @@
+// Sequential scan and append of a table of one million records (alpha 30,
+// long, money, date, logical) beside a plain read() of the same file in
+// block-size chunks, which is what a scan cannot beat. Figures in records/s
+// and bytes/s (rates over CPU time, steadier than wall time on a shared
+// machine). The table is written once per run into a scratch folder.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/Table.h"
+#include "engine/TableWriter.h"
+#include "platform/Storage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dorven::engine;
+using dorven::platform::hostStorage;
+
+constexpr int kRecords = 1'000'000;
+constexpr std::uint8_t kBlockSizeKiB = 4;
+
+const fs::path kScratch = fs::temp_directory_path() / ("dorven_engine_bench_" + std::to_string(::getpid()));
+
+struct RemoveScratch {
+  ~RemoveScratch() { fs::remove_all(kScratch); }
+} removeScratch;
+
+fs::path scratchFolder() {
+  fs::create_directories(kScratch);
+  return kScratch;
+}
+
+TableSpec benchSpec() {
+  TableSpec spec;
+  spec.fields = {{"Name", FieldKind::Alpha, 30},
+                 {"Count", FieldKind::Long, 4},
+                 {"Price", FieldKind::Money, 8},
+                 {"Day", FieldKind::Date, 4},
+                 {"Paid", FieldKind::Logical, 1}};
+  spec.blockSizeKiB = kBlockSizeKiB;
+  return spec;
+}
+
+std::vector<Value> benchRecord(int i) {
+  return {std::string("Customer number ") + std::to_string(i), std::int64_t{i}, i * 0.01, std::int64_t{730000 + i % 5000},
+          i % 2 == 0};
+}
+
+void writeTable(const fs::path& db) {
+  createTable(hostStorage(), db, benchSpec());
+  TableWriter writer(hostStorage(), db);
+  for (int i = 0; i < kRecords; ++i) writer.append(benchRecord(i));
+  writer.close();
+}
+
+const fs::path& sharedTable() {
+  static const fs::path db = [] {
+    fs::path p = scratchFolder() / "BENCH.DB";
+    writeTable(p);
+    return p;
+  }();
+  return db;
+}
+
+void setCounters(benchmark::State& state, std::uint64_t records, std::uint64_t bytes) {
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  const fs::path& db = sharedTable();
+  std::vector<char> buffer(kBlockSizeKiB * 1024);
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const int fd = ::open(db.c_str(), O_RDONLY);
+    ssize_t n;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) bytes += static_cast<std::uint64_t>(n);
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  setCounters(state, static_cast<std::uint64_t>(state.iterations()) * kRecords, bytes);
+}
+
+// For scale beside the append: the same bytes written with write() in
+// block-size chunks, without the engine.
+void BM_PlainWrite(benchmark::State& state) {
+  const fs::path& db = sharedTable();
+  const auto size = fs::file_size(db);
+  const fs::path target = scratchFolder() / "PLAIN.DB";
+  std::vector<char> buffer(kBlockSizeKiB * 1024, 'x');
+  for (auto _ : state) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (std::uintmax_t done = 0; done < size; done += buffer.size())
+      if (::write(fd, buffer.data(), buffer.size()) < 0) state.SkipWithError("write failed");
+    ::close(fd);
+  }
+  setCounters(state, static_cast<std::uint64_t>(state.iterations()) * kRecords, size * state.iterations());
+}
+
+// The records in table order, every field decoded.
+void BM_ScanValues(benchmark::State& state) {
+  const fs::path& db = sharedTable();
+  const auto size = fs::file_size(db);
+  std::uint64_t records = 0;
+  for (auto _ : state) {
+    Table table(hostStorage(), db);
+    const int fields = static_cast<int>(table.header().fields.size());
+    for (RecordCursor c = table.records(); c.next(); ++records)
+      for (int f = 0; f < fields; ++f) benchmark::DoNotOptimize(table.value(c.record(), f));
+  }
+  setCounters(state, records, size * state.iterations());
+}
+
+// The records in table order, the raw record only.
+void BM_ScanRecords(benchmark::State& state) {
+  const fs::path& db = sharedTable();
+  const auto size = fs::file_size(db);
+  std::uint64_t records = 0;
+  for (auto _ : state) {
+    Table table(hostStorage(), db);
+    for (RecordCursor c = table.records(); c.next(); ++records) benchmark::DoNotOptimize(c.record().data());
+  }
+  setCounters(state, records, size * state.iterations());
+}
+
+void BM_Append(benchmark::State& state) {
+  const fs::path db = scratchFolder() / "APPEND.DB";
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    writeTable(db);
+    bytes += fs::file_size(db);
+  }
+  setCounters(state, static_cast<std::uint64_t>(state.iterations()) * kRecords, bytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScanRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScanValues)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();
