@@ -140,7 +140,8 @@ class TMain : public tables::Catalogue {
   void Copythesefiles(const std::string& sourceFolder, const std::string& targetFolder, const std::string& mask);
   void MyCopyFile(const std::string& source, const std::string& target);
 
-  // The conversion steps and the restructuring of the old ledger table.
+  // The conversion steps. The restructuring of the old ledger table
+  // (AddFieldtoTable, ChangeAFieldTypetoLongInteger) comes with the catalogue.
   void ArchiveResidents(const Control* Sender);
   void BuildItemsTable();
   void BuildApproomsTable();
@@ -149,9 +150,6 @@ class TMain : public tables::Catalogue {
   void BuildAppChgTable();
   void BuildAppaccTable();
   void CopyIdenticalTables();
-  void AddFieldtoTable(const std::string& TableName, const std::string& FieldName, const std::string& SqlType,
-                       int Size, bool Add);
-  void ChangeAFieldTypetoLongInteger(const std::string& TableName, const std::string& FieldName);
 
   const MainEnvironment& Environment() const { return env_; }
 

@@ -1,6 +1,5 @@
-// The calls from the run into the conversion steps and the table services.
-// Each does nothing until its step is built; the run already calls each in
-// its place.
+// The calls from the run into the conversion steps. Each does nothing until
+// its step is built; the run already calls each in its place.
 
 #include "app/Mainmenu.h"
 
@@ -14,8 +13,5 @@ void TMain::DoalltheAppresArcResTables() {}
 void TMain::BuildAppChgTable() {}
 void TMain::BuildAppaccTable() {}
 void TMain::CopyIdenticalTables() {}
-
-void TMain::AddFieldtoTable(const std::string&, const std::string&, const std::string&, int, bool) {}
-void TMain::ChangeAFieldTypetoLongInteger(const std::string&, const std::string&) {}
 
 }  // namespace dorven::app
