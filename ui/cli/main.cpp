@@ -8,6 +8,7 @@
 
 #include "ui/cli/Commands.h"
 #include "ui/cli/ConvertCommand.h"
+#include "ui/cli/SampleCommand.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"dump", "dump TABLE.db    print the table in the reference dump format", dorven::ui::runDump},
     {"convert", "convert --old DIR --new DIR ...   convert version 2 data (convert --help)", dorven::ui::runConvert},
+    {"sample", "sample --out DIR ...   write a made-up version 2 data folder (sample --help)", dorven::ui::runSample},
 };
 
 void printUsage(std::ostream& out) {
