@@ -142,8 +142,9 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 
   auto span = findSection(lines, section);
   if (!span) {
-    save(insertLines(lines, lines.size(),
-                     "[" + std::string(section) + "]" + std::string(kLineEnd) + entryLine));
+    std::string header = "[";
+    header.append(section).append("]").append(kLineEnd);
+    save(insertLines(lines, lines.size(), header + entryLine));
     return;
   }
   if (auto at = findKey(lines, *span, key)) {
