@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/IndexCheck.h"
 #include "engine/Table.h"
 #include "engine/testing/PxlibReader.h"
 #include "platform/Storage.h"
@@ -68,6 +69,20 @@ std::map<std::string, std::string> filesOf(const fs::path& folder) {
   return files;
 }
 
+// Every table of the folder follows the format (header rules, .PX), and a
+// second reader finds the same number of records.
+void expectWellFormedTables(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".DB") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_EQ(engine::checkTableFiles(platform::hostStorage(), entry.path()), std::vector<std::string>{});
+    const engine::Table ours(platform::hostStorage(), entry.path());
+    const auto theirs = engine::testing::readWithPxlib(entry.path());
+    EXPECT_EQ(static_cast<std::uint32_t>(theirs.numRecords), ours.header().numRecords);
+    EXPECT_EQ(theirs.codePage, ours.header().codePage);
+  }
+}
+
 class SampleFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,10 +131,8 @@ TEST_F(SampleFolderTest, WritesEveryVersion2TableInItsOldLayout) {
       EXPECT_EQ(table.header().fields[i].sizeByte, layout.fields[i].sizeByte);
     }
     EXPECT_EQ(table.header().primaryKeyFields, layout.keyFields);
-    // A second reader agrees on what is there.
-    const auto theirs = engine::testing::readWithPxlib(folder / (layout.name + ".DB"));
-    EXPECT_EQ(static_cast<std::uint32_t>(theirs.numRecords), table.header().numRecords);
   }
+  expectWellFormedTables(folder);
   // As old data has them: no CTaxExempt, a 16-bit ledger key, no CTax or Misc.
   const engine::Table residents(platform::hostStorage(), folder / "APPRES.DB");
   EXPECT_FALSE(residents.fieldIndex("CTaxExempt"));
@@ -214,6 +227,7 @@ TEST_F(SampleFolderTest, TheSeedChoosesTheFolderForm) {
     const fs::path folder = write("seed" + std::to_string(c.seed), 200, c.seed);
     EXPECT_EQ(summary_.variant.form, c.form);
     EXPECT_EQ(summary_.variant.archive, c.archive);
+    expectWellFormedTables(folder);
     const engine::Table residents(platform::hostStorage(), folder / "APPRES.DB");
     const engine::Table rooms(platform::hostStorage(), folder / "APPROOMS.DB");
     EXPECT_EQ(residents.header().keyed(), c.form != TableForm::Unkeyed);

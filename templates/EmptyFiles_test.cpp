@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/IndexCheck.h"
 #include "engine/Table.h"
 #include "engine/TableWriter.h"
 #include "engine/testing/PxlibReader.h"
@@ -215,6 +216,7 @@ TEST_F(EmptyFilesCopy, AutoIncrementFieldsNumberTheFirstRecordOne) {
       writer.append({});
       writer.close();
     }
+    EXPECT_EQ(engine::checkTableFiles(platform::hostStorage(), file), std::vector<std::string>{});
     const engine::Table t(platform::hostStorage(), file);
     const int autoField = t.fieldIndex(name == std::string("APPITEMS") ? "Keyno" : fieldAt(t, 1).name).value();
     std::vector<std::int64_t> numbers;
@@ -224,9 +226,10 @@ TEST_F(EmptyFilesCopy, AutoIncrementFieldsNumberTheFirstRecordOne) {
   }
 }
 
-TEST(EmptyFiles, PxlibReadsEveryTemplate) {
+TEST(EmptyFiles, EveryTemplateFollowsTheFormatAndPxlibReadsIt) {
   for (const std::string& name : kTemplates) {
     SCOPED_TRACE(name);
+    EXPECT_EQ(engine::checkTableFiles(platform::hostStorage(), kEmptyFiles / (name + ".DB")), std::vector<std::string>{});
     const engine::Table ours = openTemplate(name);
     const engine::testing::PxlibTable theirs = engine::testing::readWithPxlib(kEmptyFiles / (name + ".DB"));
     EXPECT_EQ(theirs.numRecords, 0);
