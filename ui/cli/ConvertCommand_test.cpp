@@ -41,11 +41,12 @@ class ConvertCommandTest : public ::testing::Test {
     scratch_.file("d/DATA/APPRES.DB", "residents");
   }
 
-  Result run(std::vector<std::string> args, const std::string& input = "", bool inIsTerminal = false) {
+  Result run(std::vector<std::string> args, const std::string& input = "", bool inIsTerminal = false,
+             bool errIsTerminal = false) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const ConvertContext context{drives_, clock_, "C:\\CONV\\dorvenconv-cli", in, inIsTerminal, false};
+    const ConvertContext context{drives_, clock_, "C:\\CONV\\dorvenconv-cli", in, inIsTerminal, errIsTerminal};
     const int status = runConvert(context, args, out, err);
     return {status, out.str(), err.str()};
   }
@@ -90,6 +91,19 @@ TEST_F(ConvertCommandTest, CompleteRunPrintsQuestionsLogAndMessages) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(contentOf(scratch_.path() / "d/OUT/NEW/APPWAIT.DB"), "APPWAIT.DB");
   EXPECT_EQ(contentOf(scratch_.path() / "d/OUT/NEW/DORVENP.INI"), "[Conversions]\r\nTo Ledvia=10/05/2016\r\n");
+}
+
+// On a terminal the bars are drawn on standard error, wiped before every line
+// of standard output and gone when the run ends; standard output is the same.
+TEST_F(ConvertCommandTest, ProgressBarIsDrawnOnATerminalOnly) {
+  const Result plain = run({"--old", host("DATA"), "--new", host("PLAIN"), "--yes"});
+  const Result drawn = run({"--old", host("DATA"), "--new", host("DRAWN"), "--yes"}, "", false, true);
+  EXPECT_EQ(drawn.status, 0);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(drawn.out, plain.out);
+  EXPECT_NE(drawn.err.find("\r\033[Koverall [######..............] 30%"), std::string::npos) << drawn.err;
+  EXPECT_NE(drawn.err.find("overall [####################] 100%"), std::string::npos);
+  EXPECT_EQ(drawn.err.substr(drawn.err.size() - 4), "\r\033[K");
 }
 
 TEST_F(ConvertCommandTest, QuestionsAreAnsweredNoUnlessAskedOnATerminal) {
