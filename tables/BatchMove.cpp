@@ -81,6 +81,7 @@ void BatchMove::createDestination() {
     const Dataset::Column& column = source_->columns()[source_->columnOf(*field)];
     spec.fields.push_back(engine::FieldSpec{field->fieldName(), column.kind, column.sizeByte});
   }
+  if (OpenTables::instance().isOpen(file)) throw TableInUseError(file);
   OpenTables::instance().aboutToChange(file);
   for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
     bool sameTable = sql::lowerAscii(entry.path().stem().string()) == sql::lowerAscii(file.stem().string());

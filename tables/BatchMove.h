@@ -4,7 +4,8 @@
 // auto-increment value is copied and raises the destination's counter to it.
 //
 //   Copy         creates the destination from the source's fields (no index,
-//                no validity checks), replacing any table of that name, then appends.
+//                no validity checks), replacing any table of that name, then
+//                appends; TableInUseError while that table is open elsewhere.
 //   Append       appends every source record.
 //   AppendUpdate replaces the destination record with the same key (its
 //                leading key fields), else appends; without a key, appends.

@@ -186,7 +186,8 @@ std::vector<engine::Value> Table::storedValues(const std::vector<Variant>& value
 
 void Table::appendRecord(const std::vector<std::optional<Variant>>& values) {
   if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
-  const auto& fields = reader_->header().fields;
+  // A copy: the write replaces the reader, and its header with it.
+  const std::vector<engine::FieldDescriptor> fields = reader_->header().fields;
   if (values.size() > fields.size())
     throw DatabaseError(std::to_string(values.size()) + " values for the " + std::to_string(fields.size()) +
                         " fields of " + file_.string());
