@@ -51,6 +51,10 @@ void expectPxlibAgrees(const fs::path& db) {
         EXPECT_EQ(p.value_or("null"), std::to_string(*i)) << "record " << r << " field " << f;
       } else if (letter == 'A') {
         EXPECT_EQ(p.value_or("null"), std::get<std::string>(v)) << "record " << r << " field " << f;
+      } else if (const auto* d = std::get_if<double>(&v); d && (letter == 'N' || letter == '$')) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", *d);
+        EXPECT_EQ(p.value_or("null"), text) << "record " << r << " field " << f;
       }
     }
 }
@@ -161,6 +165,8 @@ const std::vector<ConversionCase> conversions() {
     {"money to long", {FieldKind::Money, 8}, -7.0, {FieldKind::Long, 4}, Value{std::int64_t{-7}}},
     {"digits to long", {FieldKind::Alpha, 10}, Value{std::string("1234")}, {FieldKind::Long, 4}, Value{std::int64_t{1234}}},
     {"text to long", {FieldKind::Alpha, 10}, Value{std::string("12 abc")}, {FieldKind::Long, 4}, std::nullopt},
+    {"decimal text to number", {FieldKind::Alpha, 20}, Value{std::string("-012.50")}, {FieldKind::Number, 8}, Value{-12.5}},
+    {"too many digits to number", {FieldKind::Alpha, 20}, Value{std::string("12345678901234567")}, {FieldKind::Number, 8}, std::nullopt},
     {"long to number", {FieldKind::Long, 4}, Value{std::int64_t{-5}}, {FieldKind::Number, 8}, Value{-5.0}},
     {"long to text", {FieldKind::Long, 4}, Value{std::int64_t{-123}}, {FieldKind::Alpha, 4}, Value{std::string("-123")}},
     {"long to short text", {FieldKind::Long, 4}, Value{std::int64_t{-1234}}, {FieldKind::Alpha, 4}, std::nullopt},
@@ -212,7 +218,7 @@ TEST(RestructureConversionTest, ValuesConvertExactlyOrTheTableStaysAsItWas) {
   }
 }
 
-TEST_F(RestructureTest, ConvertedKeysAreSortedAgainAndCollisionsRefused) {
+TEST_F(RestructureTest, ConvertedKeysAreSortedAgain) {
   // Amount 1.25 * id as text sorts "1.25" < "10.0" < "11.25" ...: the key
   // changes order when the Id becomes that text.
   std::vector<NewField> fields = currentFields(header_);

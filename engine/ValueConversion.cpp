@@ -39,6 +39,20 @@ bool isDecimalText(const std::string& s) {
   return digits > 0 && dots <= 1;
 }
 
+// A decimal text without the zeros that do not change its value: "-012.50" -> "-12.5".
+std::string normalised(std::string s) {
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.erase(0, 1);
+  if (s.find('.') != std::string::npos) {
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+  }
+  s.erase(0, std::min(s.find_first_not_of('0'), s.size() - 1));
+  if (!s.empty() && s[0] == '.') s.insert(s.begin(), '0');
+  if (negative && s != "0") s.insert(s.begin(), '-');
+  return s;
+}
+
 // The value as decimal text, for a numeric source or a text holding a number.
 std::optional<std::string> numberText(const Value& v, FieldKind from) {
   if (isIntegerKind(from)) return std::to_string(std::get<std::int64_t>(v));
@@ -96,13 +110,8 @@ Conversion toFloat(const Value& v, FieldKind from) {
   double d = 0;
   auto result = std::from_chars(text->data(), text->data() + text->size(), d);
   if (result.ec != std::errc() || result.ptr != text->data() + text->size()) return refused(*text + " is not a number");
-  // The double must give back the same decimal value, so the change is exact.
-  const std::string back = shortestText(d);
-  double again = 0;
-  std::from_chars(back.data(), back.data() + back.size(), again);
-  std::size_t significant = 0;
-  for (char c : *text) if (c >= '0' && c <= '9') ++significant;
-  if (significant > 15 && again != d) return refused(*text + " has too many digits for a number");
+  // Exact when the number gives back the same decimal value.
+  if (normalised(shortestText(d)) != normalised(*text)) return refused(*text + " has too many digits for a number");
   return converted(d);
 }
 
