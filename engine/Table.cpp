@@ -53,13 +53,14 @@ std::optional<int> Table::fieldIndex(std::string_view name) const {
 }
 
 Value decodeInRecordValue(const FieldDescriptor& field, const std::uint8_t* p) {
-  auto wrap = [](const auto& optional) -> Value {
+  // Takes the decoded value by value and moves it in: a text is not copied twice.
+  auto wrap = [](auto optional) -> Value {
     if (!optional) return std::monostate{};
     using T = std::decay_t<decltype(*optional)>;
     if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
       return static_cast<std::int64_t>(*optional);
     else
-      return *optional;
+      return std::move(*optional);
   };
   switch (field.kind) {
     case FieldKind::Alpha: return wrap(codec::decodeAlpha(p, field.size));
