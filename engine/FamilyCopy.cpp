@@ -106,6 +106,16 @@ std::vector<std::string> familyFiles(const fs::path& folder, const std::string& 
   return names;
 }
 
+void requireFamilyWritable(const fs::path& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::error_code error;
+    const fs::file_status status = fs::status(folder / name, error);
+    if (error || !fs::exists(status)) continue;
+    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
+      throw NotWritableError(folder / name, "the file is read-only");
+  }
+}
+
 void copyFamily(platform::Storage& storage, const fs::path& sourceDb, const fs::path& targetDb) {
   const fs::path sourceFolder = sourceDb.parent_path(), targetFolder = targetDb.parent_path();
   const std::string oldBase = sourceDb.stem().string(), newBase = targetDb.stem().string();

@@ -19,6 +19,12 @@ std::vector<std::string> familyFiles(const std::filesystem::path& folder, const 
 // compared without regard to case.
 bool hasExtension(const std::string& name, const std::string& extension);
 
+// Throws NotWritableError naming the first of `names` (files of `folder`)
+// that the host marks read-only: no write permission for its owner, which the
+// file functions refuse to change even for root. Files the host does not know
+// (a test's storage) have nothing to check.
+void requireFamilyWritable(const std::filesystem::path& folder, const std::vector<std::string>& names);
+
 // Copies every file of the table `sourceDb` to the table `targetDb` (same
 // extensions, with the target's base name), and writes the target's name into
 // the files that carry their table's name (.DB, .PX, .Xnn, .Ynn, .VAL). Fails

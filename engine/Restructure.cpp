@@ -88,19 +88,6 @@ void requireWritable(const TableHeader& h, const fs::path& dbFile) {
   if (!h.hasExtension()) throw NotWritableError(dbFile, "level 3 tables are read only");
 }
 
-// The host's permission bits, as the file functions see them: a file without
-// write permission for its owner is read-only, even to root. Files the host
-// does not know (a test's storage) have none to check.
-void requireFilesWritable(const fs::path& folder, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    std::error_code error;
-    const fs::file_status status = fs::status(folder / name, error);
-    if (error || !fs::exists(status)) continue;
-    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
-      throw NotWritableError(folder / name, "the file is read-only");
-  }
-}
-
 // The name for a family file with extension `ext` ("MB"): the one on disk, or
 // a new one in the case of the .DB's extension.
 std::string memberName(const std::vector<std::string>& family, const fs::path& dbFile, const std::string& ext) {
@@ -208,7 +195,7 @@ Warnings rewriteTable(platform::Storage& storage, const fs::path& dbFile, const 
   const fs::path folder = dbFile.parent_path();
   const std::string base = dbFile.stem().string();
   const std::vector<std::string> family = familyFiles(folder, base);
-  requireFilesWritable(folder, family);
+  requireFamilyWritable(folder, family);
   Table table(storage, dbFile);
   requireWritable(table.header(), dbFile);
 

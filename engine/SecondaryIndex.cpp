@@ -201,6 +201,7 @@ std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, con
   const std::string base = dbFile.stem().string();
   const std::vector<std::string> family = familyFiles(folder, base);
   if (std::none_of(family.begin(), family.end(), isSecondaryIndexFile)) return {};
+  requireFamilyWritable(folder, family);
   const TableHeader header = Table(storage, dbFile).header();
   FamilyChange change{folder, family, header, header, {}, dbFile};
   for (std::size_t i = 0; i < header.fields.size(); ++i) change.sources.push_back(static_cast<int>(i));

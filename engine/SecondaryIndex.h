@@ -25,8 +25,8 @@ std::vector<std::string> rewriteSecondaryIndexes(platform::Storage& storage, con
 // After a TableWriter changed records of `dbFile` (and was closed): rebuilds or
 // removes its secondary indexes, crash-safe like a rewrite (run recoverFamily
 // before opening the table after a crash). Returns the warnings; none and no
-// change when the table has no secondary index. Throws what the reader throws,
-// platform::IoError.
+// change when the table has no secondary index. Throws NotWritableError when a
+// file of the table is read-only, what the reader throws, platform::IoError.
 std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, const std::filesystem::path& dbFile);
 
 // True for the name of a secondary index file (.Xnn, .Ynn, .XGn, .YGn, any case).

@@ -10,6 +10,7 @@
 
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
+#include "engine/Errors.h"
 #include "engine/Restructure.h"
 #include "engine/RewriteTestTables.h"
 
@@ -119,6 +120,15 @@ TEST_F(SecondaryIndexTest, IndexesThatCannotBeRebuiltAreRemovedWithAWarning) {
   EXPECT_NE(changed[0].find("CUST.X04 and CUST.Y04 removed: field \"Qty\" has changed"), std::string::npos) << changed[0];
   EXPECT_FALSE(fs::exists(folder_.path() / "CUST.X04"));
   expectIndexMatchesTable(db_, folder_.path() / "CUST.X03", 8);
+}
+
+TEST_F(SecondaryIndexTest, AReadOnlyIndexIsNotTouched) {
+  const fs::path x = folder_.path() / "CUST.X04";
+  fs::permissions(x, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+  const std::vector<std::uint8_t> before = readFile(x);
+  EXPECT_THROW(rebuildSecondaryIndexes(hostStorage(), db_), NotWritableError);
+  EXPECT_EQ(readFile(x), before);
+  fs::permissions(x, fs::perms::owner_write, fs::perm_options::add);
 }
 
 }  // namespace
