@@ -63,6 +63,8 @@ std::vector<Dataset::Column> Table::openSource() {
     throw;
   }
   file_ = file;
+  changed_ = false;
+  watch_ = opens.watch(file_, [this] { changed_ = true; });
   std::vector<Column> columns;
   for (const engine::FieldDescriptor& field : reader_->header().fields) {
     FieldType type = fieldTypeOf(field.kind);
@@ -82,6 +84,8 @@ std::vector<Dataset::Column> Table::openSource() {
 }
 
 void Table::closeSource() {
+  if (watch_) OpenTables::instance().unwatch(*watch_);
+  watch_.reset();
   writer_.reset();
   cursor_.reset();
   cursorStale_ = false;
@@ -124,7 +128,17 @@ bool Table::readMatching(std::vector<Variant>& row) {
   return false;
 }
 
+void Table::refreshIfChanged() {
+  if (!changed_) return;
+  writer_.reset();
+  reader_ = std::make_unique<engine::Table>(database_->storage(), file_);
+  cursor_.reset();
+  cursorStale_ = true;
+  changed_ = false;
+}
+
 bool Table::readFirst(std::vector<Variant>& row) {
+  refreshIfChanged();
   cursor_.emplace(reader_->records());
   cursorStale_ = false;
   if (master_ != nullptr) {
@@ -136,11 +150,13 @@ bool Table::readFirst(std::vector<Variant>& row) {
 
 bool Table::readNext(std::vector<Variant>& row) {
   if (master_ != nullptr && !key_) return false;
+  refreshIfChanged();
   if (cursorStale_) seekAfter(position_ + 1);
   return readMatching(row);
 }
 
 std::int64_t Table::countRecords() {
+  refreshIfChanged();
   if (master_ == nullptr) return reader_->header().numRecords;
   std::optional<Variant> key = masterKey();
   if (!key) return 0;
@@ -162,6 +178,7 @@ void Table::seekAfter(std::uint32_t recordsBefore) {
 
 engine::TableWriter& Table::beginChange() {
   if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
+  refreshIfChanged();
   OpenTables::instance().aboutToChange(file_);
   if (!writer_) writer_ = std::make_unique<engine::TableWriter>(database_->storage(), file_);
   return *writer_;
@@ -174,6 +191,7 @@ void Table::endChange() {
   cursor_.reset();
   reader_ = std::make_unique<engine::Table>(database_->storage(), file_);
   cursorStale_ = true;
+  changed_ = false;
 }
 
 std::vector<engine::Value> Table::storedValues(const std::vector<Variant>& values) const {

@@ -11,8 +11,9 @@
 // the master's current record; none when the master has no current record.
 //
 // Writing goes to the file at once through the engine's writer, after any
-// open query reading the table has taken its fixed copy (Query.h). Keyed
-// tables are refused by the engine's writer (engine::NotWritableError).
+// open query reading the table has taken its fixed copy (Query.h). Another
+// open table object on the same file sees the change from its next move on
+// (first reads the table afresh; next goes on after the record it stood on).
 //
 // Open throws engine::NotFoundError naming the file for a missing table,
 // FolderNotFoundError for a missing folder, the engine's errors for a damaged
@@ -28,6 +29,7 @@
 #include "engine/TableWriter.h"
 #include "tables/Database.h"
 #include "tables/Dataset.h"
+#include "tables/OpenTables.h"
 
 namespace dorven::tables {
 
@@ -82,6 +84,7 @@ class Table : public Dataset {
   void decode(std::vector<Variant>& row) const;
   std::optional<Variant> masterKey();
   void seekAfter(std::uint32_t recordsBefore);
+  void refreshIfChanged();
   engine::TableWriter& beginChange();
   void endChange();
   std::vector<engine::Value> storedValues(const std::vector<Variant>& values) const;
@@ -104,6 +107,8 @@ class Table : public Dataset {
   std::unique_ptr<engine::TableWriter> writer_;
   std::uint32_t position_ = 0;  // the current record's number in table order
   bool cursorStale_ = false;    // the file changed since the cursor was made
+  bool changed_ = false;        // written through another object since the reader opened
+  std::optional<OpenTables::WatchId> watch_;
 };
 
 }  // namespace dorven::tables

@@ -175,3 +175,35 @@ TEST_F(TableWrite, TextsAreWrittenInTheTablesCodePage) {
 
 }  // namespace
 }  // namespace dorven::tables
+
+namespace dorven::tables {
+namespace {
+
+TEST_F(TableWrite, AnotherTableOnTheSameFileSeesChangesFromItsNextMove) {
+  Table writer(database_, "people");
+  Table reader(database_, "PEOPLE.DB");
+  writer.open();
+  for (const char* name : {"Ann", "Bob"}) writer.appendRecord({kOmitted, Variant::text(name)});
+  reader.open();
+  EXPECT_EQ(reader.fieldByName("Name").asString(), "Ann");
+  writer.appendRecord({kOmitted, Variant::text("Cy")});
+  writer.first();
+  writer.deleteRecord();
+  EXPECT_EQ(reader.recordCount(), 2);
+  reader.next();
+  EXPECT_EQ(reader.fieldByName("Name").asString(), "Cy");
+  reader.first();
+  EXPECT_EQ(reader.fieldByName("Name").asString(), "Bob");
+
+  reader.edit();
+  reader.fieldByName("Amount").setValue(Variant::floating(5));
+  reader.post();
+  writer.first();
+  EXPECT_DOUBLE_EQ(writer.fieldByName("Amount").asFloat(), 5);
+  writer.appendRecord({kOmitted, Variant::text("Dee")});
+  EXPECT_EQ(writer.fieldByName("Keyno").asInteger(), 4);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Bob", "Cy", "Dee"}));
+}
+
+}  // namespace
+}  // namespace dorven::tables
