@@ -14,6 +14,8 @@
 #include "engine/IndexCheck.h"
 #include "engine/RewriteTestTables.h"
 #include "engine/testing/PxlibReader.h"
+#include "platform/FaultyStorage.h"
+#include "testsupport/Samples.h"
 
 namespace dorven::engine {
 namespace {
@@ -47,7 +49,7 @@ void expectPxlibAgrees(const fs::path& db) {
       const char letter = px.fields[f].letter;
       if (isNull(v)) {
         EXPECT_FALSE(p.has_value()) << "record " << r << " field " << f;
-      } else if (const auto* i = std::get_if<std::int64_t>(&v); i && letter != 'D') {
+      } else if (const auto* i = std::get_if<std::int64_t>(&v); i && (letter == 'S' || letter == 'I' || letter == '+')) {
         EXPECT_EQ(p.value_or("null"), std::to_string(*i)) << "record " << r << " field " << f;
       } else if (letter == 'A') {
         EXPECT_EQ(p.value_or("null"), std::get<std::string>(v)) << "record " << r << " field " << f;
@@ -242,10 +244,19 @@ TEST_F(RestructureTest, ReadOnlyFilesAreRefusedBeforeAnythingIsWritten) {
 
 TEST_F(RestructureTest, CopyingAFamilyRenamesTheTableInside) {
   packTable(hostStorage(), db_);
+  {
+    // A .VAL names its table by path in its footer (after a count of 0 fields).
+    std::vector<char> val(0x35 + 6 + 79, 0);
+    val[0x09] = 0x35;
+    const std::string path = "C:\\DATA\\CUST.DB";
+    std::copy(path.begin(), path.end(), val.begin() + 0x35 + 6);
+    std::ofstream(folder_.path() / "CUST.VAL", std::ios::binary).write(val.data(), static_cast<std::streamsize>(val.size()));
+  }
   const fs::path copy = folder_.path() / "ARCHIVE.DB";
   copyFamily(hostStorage(), db_, copy);
   EXPECT_TRUE(fs::exists(folder_.path() / "ARCHIVE.MB"));
   EXPECT_TRUE(fs::exists(folder_.path() / "ARCHIVE.PX"));
+  EXPECT_NE(snapshot(folder_.path()).at("ARCHIVE.VAL").find("C:\\DATA\\ARCHIVE.DB"), std::string::npos);
   EXPECT_EQ(Table(hostStorage(), copy).header().tableName, "ARCHIVE.DB");
   EXPECT_EQ(readRows(hostStorage(), copy), before_);
   expectFollowsFormat(copy);
@@ -255,6 +266,60 @@ TEST_F(RestructureTest, CopyingAFamilyRenamesTheTableInside) {
     }
   EXPECT_THROW(copyFamily(hostStorage(), db_, copy), NotWritableError);
   EXPECT_THROW(copyFamily(hostStorage(), folder_.path() / "NONE.DB", folder_.path() / "OTHER.DB"), NotFoundError);
+}
+
+TEST_F(RestructureTest, AFailedCopyLeavesNoTargetFile) {
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("failure at step " + std::to_string(step));
+    platform::FaultyStorage faulty(hostStorage());
+    faulty.failAt(step);
+    try {
+      copyFamily(faulty, db_, folder_.path() / "ARCHIVE.DB");
+    } catch (const platform::IoError&) {
+      EXPECT_TRUE(familyFiles(folder_.path(), "ARCHIVE").empty());
+      continue;
+    }
+    EXPECT_EQ(readRows(hostStorage(), folder_.path() / "ARCHIVE.DB"), before_);
+    EXPECT_LT(faulty.operations(), step);
+    break;
+  }
+}
+
+// The real tables other software wrote: a pack and an added column keep every
+// value, follow the format and read the same in pxlib.
+TEST(RestructureSampleTest, PackAndAddColumnKeepEverySampleValue) {
+  DORVEN_REQUIRE_SAMPLES();
+  int rewritten = 0;
+  for (const auto& entry : fs::directory_iterator(testsupport::samplesDir())) {
+    const std::string name = entry.path().filename().string();
+    if (!hasExtension(name, ".db")) continue;
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    const std::string base = entry.path().stem().string();
+    for (const std::string& member : familyFiles(testsupport::samplesDir(), base))
+      fs::copy_file(testsupport::samplesDir() / member, folder.path() / member);
+    for (const auto& member : fs::directory_iterator(folder.path()))
+      fs::permissions(member.path(), fs::perms::owner_write, fs::perm_options::add);
+    const fs::path db = folder.path() / name;
+    const std::vector<Row> before = readRows(hostStorage(), db);
+    try {
+      packTable(hostStorage(), db);
+    } catch (const NotWritableError& e) {
+      continue;  // level 3 and protected tables are read only
+    }
+    EXPECT_EQ(readRows(hostStorage(), db), before);
+    expectFollowsFormat(db);
+    expectPxlibAgrees(db);
+
+    addColumn(hostStorage(), db, {"Added", FieldKind::Short, 2});
+    std::vector<Row> expected = before;
+    for (Row& row : expected) row.push_back(Value{});
+    EXPECT_EQ(readRows(hostStorage(), db), expected);
+    expectFollowsFormat(db);
+    expectPxlibAgrees(db);
+    ++rewritten;
+  }
+  EXPECT_GE(rewritten, 3);
 }
 
 }  // namespace
