@@ -200,7 +200,12 @@ Warnings rewriteTable(platform::Storage& storage, const fs::path& dbFile, const 
   requireWritable(table.header(), dbFile);
 
   FamilyRewrite rewrite(storage, folder, base);
-  const TableHeader written = writeNewTable(storage, table, fields, rewrite, family);
+  TableHeader written;
+  try {
+    written = writeNewTable(storage, table, fields, rewrite, family);
+  } catch (const TableFullError&) {
+    throw TableFullError(dbFile);  // the scratch file's name would mean nothing to the user
+  }
   std::vector<std::optional<int>> sources;
   if (fields)
     for (const NewField& f : *fields) sources.push_back(f.source);

@@ -15,6 +15,7 @@
 // and record; an impossible field list; a column added twice or dropped while
 // absent), NotWritableError (a file of the table is read-only, write-protected,
 // needs repair, or level 3), KeyViolationError (converted keys collide),
+// TableFullError (the new records need more blocks than the block size allows),
 // NotFoundError, CorruptFileError, PasswordProtectedError, platform::IoError.
 
 #include <filesystem>
