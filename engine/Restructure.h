@@ -52,11 +52,13 @@ using Warnings = std::vector<std::string>;
 std::vector<NewField> currentFields(const TableHeader& header);
 
 // Rewrites the table `dbFile` with `fields`. The new table has as many key
-// fields as the old, the first ones of `fields`; a key field cannot be dropped.
-// A changed kind converts each value exactly or fails: numbers between the
-// numeric kinds when the value fits without rounding, any value to alpha as
-// text that fits, alpha to a number when the whole text is one; blobs only to
-// blobs. Alpha to a shorter alpha, a text too long fails.
+// fields as the old: key field i takes the values of old field i (its name,
+// kind and size may change; the records are sorted again by the new key).
+// A changed kind converts each value exactly or fails (ValueConversion.h):
+// between the numeric kinds when nothing is rounded or cut; numbers and memo
+// text to alpha when the text fits; alpha to a number when the whole text is
+// one; alpha and blobs to blobs; a date to a timestamp, and back when it has
+// no time of day. A null stays null.
 Warnings restructureTable(platform::Storage& storage, const std::filesystem::path& dbFile,
                           const std::vector<NewField>& fields);
 
