@@ -163,7 +163,8 @@ TEST(EmptyFiles, TextFieldsAreAtLeastAsWideAsTheVersion2FieldsTheyReceive) {
   const Schema& schema = builtInSchema();
   for (const Carry& c : carries) {
     SCOPED_TRACE(std::string(c.table) + " field " + std::to_string(c.position));
-    const engine::FieldDescriptor& f = fieldAt(openTemplate(c.table), c.position);
+    const engine::Table t = openTemplate(c.table);
+    const engine::FieldDescriptor& f = fieldAt(t, c.position);
     const TableLayout& source = schema.table(2, c.from);
     const engine::FieldSpec& s = source.fields.at(static_cast<std::size_t>(source.fieldIndex(c.fromField)));
     ASSERT_EQ(f.kind, FieldKind::Alpha);
