@@ -93,12 +93,17 @@ class Checker {
     if (root == 0 || root > fileBlocks) return problem(where + "root block " + std::to_string(root) + " outside the file");
     auto blockAt = [&](std::uint16_t b) { return &px[headerSize + static_cast<std::size_t>(b - 1) * blockSize]; };
     std::uint32_t entries = 0;
+    std::uint32_t visited = 0;
     std::vector<ChainBlock> level1;
     // Walks block b at depth d; returns its first key and record count.
     std::function<std::optional<std::pair<std::vector<std::uint8_t>, std::uint32_t>>(std::uint16_t, int)> walk =
         [&](std::uint16_t b, int depth) -> std::optional<std::pair<std::vector<std::uint8_t>, std::uint32_t>> {
       if (b == 0 || b > fileBlocks) {
         problem(where + "a child block " + std::to_string(b) + " outside the file");
+        return std::nullopt;
+      }
+      if (++visited > fileBlocks) {  // each block has one parent: more visits mean a loop
+        problem(where + "the index visits block " + std::to_string(b) + " more than once");
         return std::nullopt;
       }
       const std::uint8_t* block = blockAt(b);

@@ -80,6 +80,16 @@ TEST(IndexCheckTest, EachDamageIsNamed) {
       {"level byte", [](MemoryStorage& s) { s.bytes(kDb)[0x58] = 0x09; }, "0x58/0x5A"},
       {"index stamp", [](MemoryStorage& s) { s.bytes(kPx)[0x2C] ^= 0xFF; }, "stamp 0x2C"},
       {"index entry count", [](MemoryStorage& s) { add16(s.bytes(kPx), 0x06, 1); }, "entry count"},
+      {"index loop",
+       [](MemoryStorage& s) {
+         // The root's first entry points back at the root.
+         auto& px = s.bytes(kPx);
+         const int root = codec::getU16(&px[0x1E]);
+         std::uint8_t* child = &px[2048 + (root - 1) * 1024 + 6 + 120];
+         child[0] = static_cast<std::uint8_t>(0x80 | (root >> 8));
+         child[1] = static_cast<std::uint8_t>(root);
+       },
+       "count is not the sum of its child's"},
       {"no index", [](MemoryStorage& s) { s.files.erase(kPx.string()); }, "without a .PX"},
       {"level-1 count",
        [](MemoryStorage& s) {
