@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -69,11 +68,19 @@ std::vector<app::Control*> allControls(TMain& main) {
   return all;
 }
 
-// "MS Sans Serif" where the platform has it, else the platform's own sans font;
-// a fixed pixel height, so the layout never scales with the screen's text size.
+// "MS Sans Serif" where the platform has it; else a font with the widths of
+// the Windows sans fonts, so that every caption fits the place it was given;
+// else the platform's own sans font. A fixed pixel height, so the layout never
+// scales with the screen's text size.
 QFont windowFont() {
-  QFont font(QString::fromUtf8(WindowLook::fontName));
-  if (QFontInfo(font).family() != font.family()) font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  const char* const families[] = {WindowLook::fontName, "Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo"};
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  for (const char* family : families) {
+    if (QFontDatabase::hasFamily(QString::fromUtf8(family))) {
+      font = QFont(QString::fromUtf8(family));
+      break;
+    }
+  }
   font.setPixelSize(WindowLook::fontPixelHeight);
   return font;
 }
@@ -122,6 +129,7 @@ void MainWindow::applyWindowLook() {
   setPalette(colours);
   setAutoFillBackground(true);
   setFont(windowFont());
+  setWindowIcon(convertGlyph(app::Button::Glyph{}));
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -133,7 +141,7 @@ void MainWindow::createControls() {
     auto* shown = place(new QLabel, *label);
     const app::TextStyle& style = label->style();
     shown->setWordWrap(style.wordWrap);
-    if (style.centred) shown->setAlignment(Qt::AlignCenter);
+    shown->setAlignment((style.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (style.bold) {
       QFont bold = font();
       bold.setBold(true);
