@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QToolButton>
 #include <deque>
@@ -155,6 +156,43 @@ TEST_F(MainWindowTest, ConvertsThroughTheWidgetsWithLogAndBarsFollowingTMain) {
   EXPECT_EQ(boxes.seen[2].title, "Dorvenhall conversion utility");
   EXPECT_EQ(boxes.seen[2].text, "Finished converting.");
   EXPECT_NE(contentOf(scratch_.path() / "d/NEW/DORVENP.INI").find("To Ledvia=10/05/2016"), std::string::npos);
+}
+
+
+TEST_F(MainWindowTest, TabKeyVisitsTheControlsInTheWindowsKeyboardOrder) {
+  app::testing::FakeDialogs dialogs;
+  app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
+  MainWindow window(main);
+
+  std::vector<std::string> visited;
+  for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().startsWith("qt_")) continue;
+    const QString parent = w->parentWidget()->objectName();
+    if (auto* item = qobject_cast<QRadioButton*>(w))
+      visited.push_back(item->text().toStdString());
+    else if (w->objectName().isEmpty() && parent.startsWith("DirectoryEdit"))
+      visited.push_back(parent.toStdString() + (qobject_cast<QLineEdit*>(w) ? " field" : " button"));
+    else
+      visited.push_back(w->objectName().toStdString());
+  }
+  const std::vector<std::string> expected{"ConvertBtn",
+                                          "Button1",
+                                          "DirectoryEdit1 field",
+                                          "DirectoryEdit1 button",
+                                          "DirectoryEdit2 field",
+                                          "DirectoryEdit2 button",
+                                          "CheckBox1",
+                                          "CheckBox2",
+                                          "CheckBox3",
+                                          "DateTimePicker1",
+                                          "1st of month",
+                                          "End of month",
+                                          "ArchiveCheckBox",
+                                          "DateTimePicker2",
+                                          "OmitOldTransactionsCheckBox",
+                                          "DateTimePicker3",
+                                          "Memo1"};
+  EXPECT_EQ(visited, expected);
 }
 
 }  // namespace
