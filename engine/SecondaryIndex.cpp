@@ -12,6 +12,7 @@
 #include "engine/FamilyCopy.h"
 #include "engine/Table.h"
 #include "engine/TableBuilder.h"
+#include "engine/TableWriter.h"
 
 namespace dorven::engine {
 
@@ -197,7 +198,11 @@ std::vector<std::string> rewriteSecondaryIndexes(platform::Storage& storage, con
 }
 
 std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, const fs::path& dbFile) {
-  const fs::path folder = dbFile.parent_path();
+  const fs::path folder = dbFile.parent_path().empty() ? fs::path(".") : dbFile.parent_path();
+  // Families are listed on the host's file system; a table kept elsewhere
+  // (in memory) has no index files there.
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return {};
   const std::string base = dbFile.stem().string();
   const std::vector<std::string> family = familyFiles(folder, base);
   if (std::none_of(family.begin(), family.end(), isSecondaryIndexFile)) return {};
@@ -209,6 +214,44 @@ std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, con
   std::vector<std::string> warnings = rewriteSecondaryIndexes(storage, change, rewrite);
   rewrite.commit();
   return warnings;
+}
+
+std::vector<std::string> createSecondaryIndex(platform::Storage& storage, const fs::path& dbFile,
+                                              const std::string& fieldName) {
+  const TableHeader table = Table(storage, dbFile).header();
+  const int field = findField(table, fieldName);
+  if (field < 0) throw ValueError(dbFile.string() + ": no field \"" + fieldName + "\" to index");
+  const int number = field + 1;
+  if (number > 99) throw ValueError(dbFile.string() + ": field \"" + fieldName + "\" is beyond the 99th");
+  if (!table.keyed()) throw NotWritableError(dbFile, "an unkeyed table gets no single-field index");
+  const FieldDescriptor& f = table.fields[field];
+  if (!sortsByBytes(f.kind, table.sortOrderName))
+    throw NotWritableError(dbFile, "the order of field \"" + f.name + "\" under the sort order \"" +
+                                       table.sortOrderName + "\" is not known");
+  TableSpec spec;
+  spec.fields.push_back({f.name, f.kind, f.sizeByte});
+  for (int k = 0; k < table.primaryKeyFields; ++k)
+    spec.fields.push_back({table.fields[k].name, table.fields[k].kind, table.fields[k].sizeByte});
+  spec.fields.push_back({"Blk Num", FieldKind::Short, 2});
+  spec.codePage = table.codePage;
+  spec.sortOrder = table.sortOrder;
+  spec.sortOrderName = table.sortOrderName;
+  spec.fileVersionId = table.fileVersionId;
+  spec.blockSizeKiB = table.blockSizeKiB;
+  const std::string digits = {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
+  const bool upper = std::isupper(static_cast<unsigned char>(dbFile.extension().string().back())) != 0;
+  const fs::path x = fs::path(dbFile).replace_extension(std::string(upper ? ".X" : ".x") + digits);
+  const fs::path y = fs::path(dbFile).replace_extension(std::string(upper ? ".Y" : ".y") + digits);
+  // Laid out like a table of its fields, then marked as an index; the rebuild fills it.
+  createTable(storage, x, spec);
+  constexpr std::uint8_t kSecondaryDataType = 3;
+  const std::uint8_t indexedField = static_cast<std::uint8_t>(number);
+  auto out = storage.openWrite(x, platform::OpenMode::Existing);
+  out->writeAt(0x04, std::span(&kSecondaryDataType, 1));
+  out->writeAt(0x15, std::span(&indexedField, 1));
+  out.reset();
+  storage.openWrite(y, platform::OpenMode::CreateOrTruncate);
+  return rebuildSecondaryIndexes(storage, dbFile);
 }
 
 }  // namespace dorven::engine

@@ -29,6 +29,17 @@ std::vector<std::string> rewriteSecondaryIndexes(platform::Storage& storage, con
 // file of the table is read-only, what the reader throws, platform::IoError.
 std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, const std::filesystem::path& dbFile);
 
+// Creates the single-field, case-sensitive index of the keyed table `dbFile`
+// over `fieldName` (.Xnn and .Ynn, nn the field's number in two digits) and
+// fills it; an index of that name is replaced. Other indexes of the table are
+// rebuilt or removed as rebuildSecondaryIndexes does; returns its warnings.
+// Throws ValueError for an unknown field or a field beyond the 99th,
+// NotWritableError for an unkeyed table or a field whose order is not known
+// (blobs, bytes, BCD, alpha under a sort order other than "ascii"), what
+// rebuildSecondaryIndexes throws.
+std::vector<std::string> createSecondaryIndex(platform::Storage& storage, const std::filesystem::path& dbFile,
+                                              const std::string& fieldName);
+
 // True for the name of a secondary index file (.Xnn, .Ynn, .XGn, .YGn, any case).
 bool isSecondaryIndexFile(const std::string& name);
 

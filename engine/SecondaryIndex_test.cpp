@@ -11,6 +11,7 @@
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
+#include "engine/IndexCheck.h"
 #include "engine/Restructure.h"
 #include "engine/RewriteTestTables.h"
 
@@ -129,6 +130,63 @@ TEST_F(SecondaryIndexTest, AReadOnlyIndexIsNotTouched) {
   EXPECT_THROW(rebuildSecondaryIndexes(hostStorage(), db_), NotWritableError);
   EXPECT_EQ(readFile(x), before);
   fs::permissions(x, fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(SecondaryIndexTest, TableWriterBringsIndexesInStepAtClose) {
+  ASSERT_TRUE(rebuildSecondaryIndexes(hostStorage(), db_).empty());
+  TableWriter writer(hostStorage(), db_);
+  for (int id = 1000; id < 1150; ++id)
+    writer.append({std::int64_t{id}, "new " + std::to_string(id), id * 0.5, std::int64_t{id % 7}, Value{}, Value{}});
+  for (std::uint32_t n : {0u, 17u, 200u}) writer.remove(n);
+  const std::vector<std::uint8_t> staleIndex = readFile(folder_.path() / "CUST.X04");
+  writer.flush();
+  EXPECT_EQ(readFile(folder_.path() / "CUST.X04"), staleIndex) << "rebuilt per flush, not once at close";
+  EXPECT_TRUE(writer.close().empty());
+  EXPECT_TRUE(checkTableFiles(hostStorage(), db_).empty());
+  expectIndexMatchesTable(db_, folder_.path() / "CUST.X04", 2);
+  expectIndexMatchesTable(db_, folder_.path() / "CUST.X03", 8);
+
+  addEmptySecondaryIndex(hostStorage(), db_, 1);  // Name: alpha under the table's language order
+  writer.update(3, {std::int64_t{5000}, "moved", 1.0, std::int64_t{1}, Value{}, Value{}});
+  const Warnings warnings = writer.close();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("CUST.X02 and CUST.Y02 removed"), std::string::npos) << warnings[0];
+  expectIndexMatchesTable(db_, folder_.path() / "CUST.X04", 2);
+}
+
+TEST_F(SecondaryIndexTest, CreatedIndexIsFilledAndNamedAfterItsField) {
+  EXPECT_TRUE(createSecondaryIndex(hostStorage(), db_, "serial").empty());
+  const fs::path x = folder_.path() / "CUST.X06";
+  expectIndexMatchesTable(db_, x, 4);
+  EXPECT_EQ(readFile(x)[0x04], 3);
+  EXPECT_EQ(readFile(x)[0x15], 6);
+  EXPECT_EQ(readIndex(x, 4).size(), Table(hostStorage(), db_).header().numRecords);
+}
+
+TEST_F(SecondaryIndexTest, IndexesWhoseOrderIsUnknownAreNotCreated) {
+  EXPECT_THROW(createSecondaryIndex(hostStorage(), db_, "Missing"), ValueError);
+  EXPECT_THROW(createSecondaryIndex(hostStorage(), db_, "Name"), NotWritableError);  // alpha under ANSIINTL
+  EXPECT_THROW(createSecondaryIndex(hostStorage(), db_, "Note"), NotWritableError);  // memo
+  EXPECT_FALSE(fs::exists(folder_.path() / "CUST.X02"));
+  EXPECT_FALSE(fs::exists(folder_.path() / "CUST.X05"));
+}
+
+TEST(CreateSecondaryIndexTest, AlphaFieldUnderTheByteOrderIsIndexed) {
+  TempFolder folder;
+  const fs::path db = folder.path() / "PEOPLE.DB";
+  TableSpec spec;
+  spec.fields = {{"Id", FieldKind::Long, 4}, {"Surname", FieldKind::Alpha, 12}};
+  spec.keyFields = 1;
+  spec.sortOrder = 0x00;
+  spec.sortOrderName = "ascii";
+  createTable(hostStorage(), db, spec);
+  {
+    TableWriter writer(hostStorage(), db);
+    for (int id = 1; id <= 400; ++id) writer.append({std::int64_t{id}, "name " + std::to_string((id * 53) % 97)});
+    writer.close();
+  }
+  EXPECT_TRUE(createSecondaryIndex(hostStorage(), db, "Surname").empty());
+  expectIndexMatchesTable(db, folder.path() / "PEOPLE.X02", 12);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
 #include "engine/RecordEncoder.h"
+#include "engine/SecondaryIndex.h"
 #include "engine/Table.h"
 
 namespace dorven::engine {
@@ -73,6 +74,20 @@ std::filesystem::path existingOrNewCompanion(platform::Storage& storage, const s
 
 std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
+constexpr std::uint8_t kAsciiSortOrder = 0x00;
+constexpr std::uint8_t kAnsiIntlSortOrder = 0x62;
+
+bool hasAlphaKey(const TableSpec& spec) {
+  for (int i = 0; i < spec.keyFields; ++i)
+    if (spec.fields[i].kind == FieldKind::Alpha) return true;
+  return false;
+}
+
+bool isAscii(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name == "ascii";
+}
+
 }  // namespace
 
 void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableSpec& spec) {
@@ -81,8 +96,9 @@ void createTable(platform::Storage& storage, const std::filesystem::path& file, 
   h.fileType = spec.keyFields > 0 ? TableHeader::kKeyedTable : TableHeader::kUnkeyedTable;
   h.blockSizeKiB = spec.blockSizeKiB;
   h.primaryKeyFields = static_cast<std::uint16_t>(spec.keyFields);
-  h.sortOrder = spec.sortOrder;
-  h.sortOrderName = spec.sortOrderName;
+  const bool byBytes = hasAlphaKey(spec);
+  h.sortOrder = spec.sortOrder.value_or(byBytes ? kAsciiSortOrder : kAnsiIntlSortOrder);
+  h.sortOrderName = spec.sortOrderName.value_or(byBytes ? "ascii" : "ANSIINTL");
   h.fileVersionId = spec.fileVersionId;
   h.codePage = spec.codePage;
   h.lastWriteTime = now();
@@ -96,6 +112,14 @@ void createTable(platform::Storage& storage, const std::filesystem::path& file, 
   if (std::any_of(spec.fields.begin(), spec.fields.end(), [](const FieldSpec& f) { return isBlob(f.kind); }))
     BlobFileWriter::create(storage, existingOrNewCompanion(storage, file, ".mb"));
   if (h.keyed()) writePrimaryIndex(storage, existingOrNewCompanion(storage, file, ".px"), h, {});
+}
+
+void requireKeysOrderedByBytes(const TableHeader& header, const std::filesystem::path& file) {
+  if (header.sortOrder == kAsciiSortOrder && isAscii(header.sortOrderName)) return;
+  for (int i = 0; i < header.primaryKeyFields && i < static_cast<int>(header.fields.size()); ++i)
+    if (header.fields[i].kind == FieldKind::Alpha)
+      throw NotWritableError(file, "its alpha key field \"" + header.fields[i].name + "\" is ordered by the sort order \"" +
+                                       header.sortOrderName + "\", which is not supported for writing keys");
 }
 
 TableWriter::TableWriter(platform::Storage& storage, const std::filesystem::path& file)
@@ -252,7 +276,7 @@ std::uint32_t TableWriter::insertKeyed() {
 
 TableWriter::~TableWriter() {
   try {
-    flush();
+    close();
   } catch (...) {
     // Nowhere to report from a destructor; close() reports the same failure.
   }
@@ -329,10 +353,12 @@ std::uint32_t TableWriter::append(const std::vector<Value>& values) {
   ++tailRecords_;
   tailDirty_ = true;
   headerDirty_ = true;
+  changedSinceClose_ = true;
   return header_.numRecords++;
 }
 
 std::uint32_t TableWriter::appendKeyed(const std::vector<Value>& values) {
+  requireKeysOrderedByBytes(header_, path_);
   if (header_.numRecords == 0xFFFFFFFF) throw TableFullError(path_);
   std::fill(record_.begin(), record_.end(), 0);
   const std::uint32_t counterBefore = header_.autoIncrement;
@@ -346,6 +372,7 @@ std::uint32_t TableWriter::appendKeyed(const std::vector<Value>& values) {
   }
   ++header_.numRecords;
   headerDirty_ = true;
+  changedSinceClose_ = true;
   return number;
 }
 
@@ -377,6 +404,7 @@ void TableWriter::update(std::uint32_t recordNumber, const std::vector<Value>& v
   try {
     encodeRecord(values, true);
     if (header_.keyed() && !std::equal(oldKey.begin(), oldKey.end(), record_.begin())) {
+      requireKeysOrderedByBytes(header_, path_);
       std::vector<std::uint8_t> block;
       const std::size_t e = entryFor(record_.data());
       DataBlockHeader h = readDataBlock(*file_, path_, header_, blocksPresent_, index_[e].block, block);
@@ -394,6 +422,7 @@ void TableWriter::update(std::uint32_t recordNumber, const std::vector<Value>& v
   }
   file_->writeAt(offset, record_);
   headerDirty_ = true;
+  changedSinceClose_ = true;
 }
 
 void TableWriter::remove(std::uint32_t recordNumber) {
@@ -408,6 +437,7 @@ void TableWriter::remove(std::uint32_t recordNumber) {
   --h.records;
   --header_.numRecords;
   headerDirty_ = true;
+  changedSinceClose_ = true;
   if (header_.keyed()) {
     auto entry = std::find_if(index_.begin(), index_.end(), [&](const IndexEntry& e) { return e.block == at.block; });
     if (h.records == 0) {
@@ -455,6 +485,15 @@ void TableWriter::flush() {
   header_.lastWriteTime = now();
   file_->writeAt(0, serialiseHeader(header_));
   headerDirty_ = false;
+}
+
+std::vector<std::string> TableWriter::close() {
+  flush();
+  if (!changedSinceClose_) return {};
+  // Once per close rather than per record: a rebuild rewrites every index whole.
+  std::vector<std::string> warnings = rebuildSecondaryIndexes(storage_, path_);
+  changedSinceClose_ = false;
+  return warnings;
 }
 
 }  // namespace dorven::engine

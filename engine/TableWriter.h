@@ -10,6 +10,10 @@
 // and a duplicate key is refused with KeyViolationError; the .PX is rebuilt on
 // flush. The header and the .MB header are written on flush. Deleting the last
 // record of a block moves the block to the free list, and later appends reuse it.
+// Alpha keys are ordered by their bytes, which is the table's order only under
+// the "ascii" sort order: under any other, inserting a record or changing a key
+// is refused before anything is written. close() also brings the table's
+// secondary indexes in step with the records (rebuilt, or removed with a warning).
 //
 // Throws: NotFoundError, CorruptFileError, PasswordProtectedError, NotWritableError
 // (write-protected, needs repair, level 3), KeyViolationError, ValueError (a value that does
@@ -43,8 +47,10 @@ struct TableSpec {
   std::vector<FieldSpec> fields;
   int keyFields = 0;
   std::uint16_t codePage = 1252;
-  std::uint8_t sortOrder = 0x62;
-  std::string sortOrderName = "ANSIINTL";
+  // Unset: "ascii" (0x00) when an alpha field is part of the key, for its keys
+  // are ordered by their bytes; otherwise ANSIINTL (0x62).
+  std::optional<std::uint8_t> sortOrder;
+  std::optional<std::string> sortOrderName;
   std::uint8_t fileVersionId = 12;  // 12 = level 7; long, time, logical ... need 10 or more
   std::uint8_t blockSizeKiB = 2;
 };
@@ -53,10 +59,16 @@ struct TableSpec {
 // impossible spec. Alpha keys are ordered by their bytes (the "ascii" order).
 void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableSpec& spec);
 
+// Throws NotWritableError naming `file` and its sort order when an alpha field
+// is part of the key of `header` and the sort order is not "ascii" (0x00):
+// keys ordered by their bytes would not be in the order the table's sort
+// order gives them.
+void requireKeysOrderedByBytes(const TableHeader& header, const std::filesystem::path& file);
+
 class TableWriter {
  public:
   TableWriter(platform::Storage& storage, const std::filesystem::path& file);
-  // Flushes what is still buffered; errors are lost here, so call close() first.
+  // Closes; errors and warnings are lost here, so call close() first.
   ~TableWriter();
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
@@ -76,7 +88,10 @@ class TableWriter {
 
   // Writes the buffered block, the .MB, the .PX and the header.
   void flush();
-  void close() { flush(); }
+  // Flushes, then, when records changed since the last close, rebuilds the
+  // table's secondary indexes or removes those it cannot rebuild. Returns the
+  // warnings naming removed indexes. The writer stays usable.
+  std::vector<std::string> close();
 
  private:
   struct Location {
@@ -112,6 +127,7 @@ class TableWriter {
   int tailRecords_ = 0;
   bool tailDirty_ = false;
   bool headerDirty_ = false;
+  bool changedSinceClose_ = false;
   std::filesystem::path indexPath_;  // keyed tables only
   std::vector<IndexEntry> index_;    // keyed tables: data blocks in chain order
   int keySize_ = 0;
