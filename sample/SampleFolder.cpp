@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <fstream>
-#include <system_error>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
+#include "engine/Codec.h"
+#include "engine/SecondaryIndex.h"
+#include "engine/Table.h"
+#include "platform/Storage.h"
 #include "sample/Ledger.h"
 #include "sample/OldTable.h"
 #include "sample/Residents.h"
@@ -34,6 +39,26 @@ TableFormat formatOf(TableForm form) {
     case TableForm::Oldest850: return {850, true, true};
   }
   return {};
+}
+
+// The secondary indexes the application keeps, written after the table's
+// final stamp, which they carry. An alpha field under a language sort order is
+// left unindexed: the engine knows only the byte order.
+void addSecondaryIndex(const fs::path& dbFile, const std::string& fieldName, std::uint32_t writeTime) {
+  platform::Storage& storage = platform::hostStorage();
+  const engine::TableHeader header = engine::Table(storage, dbFile).header();
+  const auto field = std::find_if(header.fields.begin(), header.fields.end(),
+                                  [&](const engine::FieldDescriptor& f) { return f.name == fieldName; });
+  if (field == header.fields.end()) throw std::logic_error(dbFile.string() + " has no field " + fieldName);
+  if (field->kind == FieldKind::Alpha && header.sortOrderName != "ascii") return;
+  engine::createSecondaryIndex(storage, dbFile, fieldName);
+  // Like the tables, the index carries the sample's time rather than the moment it was written.
+  const int number = static_cast<int>(field - header.fields.begin()) + 1;
+  const fs::path index = fs::path(dbFile).replace_extension(".X" + std::string(number < 10 ? "0" : "") + std::to_string(number));
+  constexpr std::uint64_t kWriteTimeOffset = 0x60;
+  std::uint8_t time[4];
+  engine::codec::putU32(time, writeTime);
+  storage.openWrite(index, platform::OpenMode::Existing)->writeAt(kWriteTimeOffset, time);
 }
 
 // The archive table as the conversion's archiving makes it: the residents'
@@ -135,6 +160,10 @@ SampleSummary writeSampleFolder(const fs::path& folder, const SampleSettings& se
   for (OldTable* table : {&residentTable, &ledgerTable, &nextOfKin, &cameFrom, &forwarding, &bank})
     table->close(writeTime());
   if (archive) archive->close(writeTime());
+  if (format.keyed) {
+    addSecondaryIndex(folder / "APPRES.DB", "Surname", writeTime());
+    addSecondaryIndex(folder / "APPACC.DB", "Reskeyno", writeTime());
+  }
 
   OldTable waiting(folder, v2("Appwait"), format, 0);
   appendWaitingList(waiting, residents, random);

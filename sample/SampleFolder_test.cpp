@@ -233,6 +233,18 @@ TEST_F(SampleFolderTest, TheSeedChoosesTheFolderForm) {
     EXPECT_EQ(residents.header().keyed(), c.form != TableForm::Unkeyed);
     EXPECT_EQ(fs::exists(folder / "APPRES.PX"), c.form != TableForm::Unkeyed);
     EXPECT_EQ(rooms.header().keyed(), c.form != TableForm::Unkeyed);
+    // The application's secondary indexes; an alpha one only under the byte order the engine knows.
+    const engine::Table ledger(platform::hostStorage(), folder / "APPACC.DB");
+    auto indexOf = [&](const engine::Table& table, const std::string& base, const char* field) {
+      const int number = *table.fieldIndex(field) + 1;
+      return folder / (base + ".X" + (number < 10 ? "0" : "") + std::to_string(number));
+    };
+    const fs::path ledgerIndex = indexOf(ledger, "APPACC", "Reskeyno");
+    const fs::path residentIndex = indexOf(residents, "APPRES", "Surname");
+    EXPECT_EQ(fs::exists(ledgerIndex), c.form != TableForm::Unkeyed);
+    EXPECT_EQ(fs::exists(fs::path(ledgerIndex).replace_extension(".Y" + ledgerIndex.extension().string().substr(2))),
+              c.form != TableForm::Unkeyed);
+    EXPECT_EQ(fs::exists(residentIndex), c.form == TableForm::Oldest850);
     EXPECT_EQ(fs::exists(folder / "ARCRES01.DB"), c.archive);
     std::ifstream ini(folder / "DORVENP.INI");
     const std::string settings(std::istreambuf_iterator<char>(ini), {});
