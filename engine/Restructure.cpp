@@ -11,6 +11,7 @@
 #include "engine/SecondaryIndex.h"
 #include "engine/Table.h"
 #include "engine/TableBuilder.h"
+#include "engine/TableWriter.h"
 #include "engine/ValidityFile.h"
 #include "engine/ValueConversion.h"
 
@@ -40,6 +41,12 @@ bool needsLevel5(FieldKind kind) {
 
 bool hasBlobs(const TableHeader& h) {
   return std::any_of(h.fields.begin(), h.fields.end(), [](const FieldDescriptor& f) { return isBlob(f.kind); });
+}
+
+bool sameKeyLayout(const TableHeader& old, const TableHeader& target) {
+  for (int i = 0; i < target.primaryKeyFields; ++i)
+    if (old.fields[i].kind != target.fields[i].kind || old.fields[i].sizeByte != target.fields[i].sizeByte) return false;
+  return true;
 }
 
 // The header of the restructured table: the old one's facts, the new fields,
@@ -173,9 +180,15 @@ TableHeader writeNewTable(platform::Storage& storage, const Table& table, const 
       else builder.add(record);
     }
     if (target.keyed()) {
+      // An unchanged key keeps the records in their order. A changed one is
+      // sorted again by its bytes, which is the table's order only where an
+      // alpha key sorts by bytes.
       const int keyBytes = keySize(target);
-      auto keyLess = [&](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), keyBytes) < 0; };
-      std::stable_sort(keyed.begin(), keyed.end(), keyLess);
+      if (!sameKeyLayout(old, target)) {
+        requireKeysOrderedByBytes(target, dbFile);
+        auto keyLess = [&](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), keyBytes) < 0; };
+        std::stable_sort(keyed.begin(), keyed.end(), keyLess);
+      }
       for (std::size_t i = 0; i < keyed.size(); ++i) {
         if (i > 0 && std::memcmp(keyed[i - 1].data(), keyed[i].data(), keyBytes) == 0) throw KeyViolationError();
         builder.add(keyed[i]);

@@ -223,6 +223,12 @@ TEST(RestructureConversionTest, ValuesConvertExactlyOrTheTableStaysAsItWas) {
 TEST_F(RestructureTest, ConvertedKeysAreSortedAgain) {
   // Amount 1.25 * id as text sorts "1.25" < "10.0" < "11.25" ...: the key
   // changes order when the Id becomes that text.
+  // Sorting again by bytes is the table's order under "ascii" only.
+  TableHeader ascii = header_;
+  ascii.sortOrder = 0;
+  ascii.sortOrderName = "ascii";
+  ascii.original.clear();
+  hostStorage().openWrite(db_, platform::OpenMode::Existing)->writeAt(0, serialiseHeader(ascii));
   std::vector<NewField> fields = currentFields(header_);
   fields[0].spec = {"Id", FieldKind::Alpha, 8};
   restructureTable(hostStorage(), db_, fields);
