@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "engine/AsciiCase.h"
 #include "engine/Errors.h"
 
 namespace dorven::engine {
@@ -17,16 +18,6 @@ constexpr std::uint32_t kSingleBlobDataOffset = 9;
 constexpr std::uint32_t kEntryArrayOffset = 0x0C;
 constexpr std::uint32_t kEntriesPerBlock = 64;
 constexpr std::uint32_t kChunkSize = 16;
-
-std::string toLower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string toUpper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
 
 }  // namespace
 
@@ -78,8 +69,8 @@ std::optional<std::filesystem::path> findCompanionFile(platform::Storage& storag
                                                        const std::string& extension) {
   const std::filesystem::path folder = table.parent_path();
   const std::string stem = table.stem().string();
-  for (const std::string& s : {stem, toLower(stem), toUpper(stem)}) {
-    for (const std::string& ext : {toLower(extension), toUpper(extension), extension}) {
+  for (const std::string& s : {stem, lowerAscii(stem), upperAscii(stem)}) {
+    for (const std::string& ext : {lowerAscii(extension), upperAscii(extension), extension}) {
       std::filesystem::path candidate = folder / (s + ext);
       if (storage.exists(candidate)) return candidate;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/AsciiCase.h"
 #include "engine/Errors.h"
 #include "engine/Header.h"
 
@@ -13,11 +14,6 @@ namespace dorven::engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -75,7 +71,7 @@ void renameInside(std::vector<std::uint8_t>& bytes, const std::string& fileName,
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = stored.find('.', start);
   const std::size_t end = dot == std::string::npos ? stored.size() : dot;
-  if (lower(stored.substr(start, end - start)) != lower(oldBase)) return;
+  if (lowerAscii(stored.substr(start, end - start)) != lowerAscii(oldBase)) return;
   const std::string renamed = stored.substr(0, start) + newBase + stored.substr(end);
   if (renamed.size() >= area) return;
   std::fill(bytes.begin() + *at, bytes.begin() + *at + area, 0);
@@ -85,17 +81,17 @@ void renameInside(std::vector<std::uint8_t>& bytes, const std::string& fileName,
 }  // namespace
 
 bool hasExtension(const std::string& name, const std::string& extension) {
-  return endsWith(lower(name), lower(extension)) && name.size() > extension.size() &&
+  return endsWith(lowerAscii(name), lowerAscii(extension)) && name.size() > extension.size() &&
          name.find('.') == name.size() - extension.size();
 }
 
 std::vector<std::string> familyFiles(const fs::path& folder, const std::string& base) {
   std::vector<std::string> names;
   std::error_code error;
-  const std::string wanted = lower(base) + ".";
+  const std::string wanted = lowerAscii(base) + ".";
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    const std::string l = lower(name);
+    const std::string l = lowerAscii(name);
     if (l.compare(0, wanted.size(), wanted) != 0) continue;
     if (l.find('.', wanted.size()) != std::string::npos) continue;  // scratch, backup, journal
     if (l.size() == wanted.size()) continue;

@@ -1,5 +1,6 @@
 #include "engine/FamilyRewrite.h"
 
+#include "engine/AsciiCase.h"
 #include "engine/Errors.h"
 
 #include <algorithm>
@@ -21,12 +22,6 @@ constexpr const char* kJournal = ".dvjournal";
 constexpr const char* kJournalTitle = "dorven family rewrite";
 constexpr const char* kJournalEnd = "end";
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -39,7 +34,7 @@ std::string baseOf(const std::string& fileName) {
 // Names are matched as the tables' home file system matches them, without
 // regard to case, so that "biolife.db" belongs to table "BIOLIFE".
 bool belongsTo(const std::string& fileName, const std::string& base) {
-  return fileName.find('.') != std::string::npos && lower(baseOf(fileName)) == lower(base);
+  return fileName.find('.') != std::string::npos && lowerAscii(baseOf(fileName)) == lowerAscii(base);
 }
 
 // The folder's file names. The Storage has no listing call; listing reads
@@ -231,7 +226,7 @@ void FamilyRewrite::deleteBackups() {
 void recoverFamily(platform::Storage& storage, const std::filesystem::path& folder, const std::string& tableBaseName) {
   std::vector<std::string> names = namesIn(folder);
   for (const std::string& name : names) {
-    if (lower(name) != lower(tableBaseName + kJournal)) continue;
+    if (lowerAscii(name) != lowerAscii(tableBaseName + kJournal)) continue;
     fs::path journal = folder / name;
     if (auto steps = readJournal(storage, journal, tableBaseName)) {
       undo(storage, folder, journal, *steps);
@@ -257,7 +252,7 @@ void recoverFolder(platform::Storage& storage, const std::filesystem::path& fold
       base = baseOf(baseOf(name));
     else
       continue;
-    tables.emplace(lower(base), base);
+    tables.emplace(lowerAscii(base), base);
   }
   for (const auto& [key, base] : tables) recoverFamily(storage, folder, base);
 }

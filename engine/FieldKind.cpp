@@ -36,6 +36,16 @@ char fieldLetter(FieldKind kind) {
   return '?';
 }
 
+bool needsLevel5(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Long: case FieldKind::Logical: case FieldKind::Time: case FieldKind::Timestamp:
+    case FieldKind::AutoIncrement: case FieldKind::Bcd: case FieldKind::Bytes:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isBlob(FieldKind kind) {
   switch (kind) {
     case FieldKind::Memo: case FieldKind::BinaryBlob: case FieldKind::FormattedMemo:

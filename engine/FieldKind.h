@@ -36,6 +36,10 @@ char fieldLetter(FieldKind kind);
 // Memo, binary, formatted memo, OLE and graphic: a leader plus a 10-byte descriptor.
 bool isBlob(FieldKind kind);
 
+// Long, logical, time, timestamp, auto-increment, BCD and bytes: kinds that
+// level 4 tables cannot hold (level 5 and later only).
+bool needsLevel5(FieldKind kind);
+
 // Bytes of a value in the record for a size byte from the field array
 // (the size byte of a BCD field is its number of decimals; the value takes 17).
 int storedSize(FieldKind kind, int sizeByte);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/AsciiCase.h"
 #include "engine/FamilyCopy.h"
 #include "engine/FamilyRewrite.h"
 #include "engine/RecordEncoder.h"
@@ -23,21 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxFieldNameLength = 25;
 constexpr std::uint8_t kFirstLevel5Version = 10;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-bool needsLevel5(FieldKind kind) {
-  switch (kind) {
-    case FieldKind::Long: case FieldKind::Logical: case FieldKind::Time: case FieldKind::Timestamp:
-    case FieldKind::AutoIncrement: case FieldKind::Bcd: case FieldKind::Bytes:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool hasBlobs(const TableHeader& h) {
   return std::any_of(h.fields.begin(), h.fields.end(), [](const FieldDescriptor& f) { return isBlob(f.kind); });
@@ -70,7 +56,7 @@ TableHeader newHeader(const TableHeader& old, const std::vector<NewField>& field
   for (const NewField& f : fields) {
     if (f.spec.name.empty() || f.spec.name.size() > kMaxFieldNameLength || f.spec.name.find('\0') != std::string::npos)
       fail("field name \"" + f.spec.name + "\" must have 1 to 25 characters");
-    if (!names.insert(lower(f.spec.name)).second) fail("field name \"" + f.spec.name + "\" appears twice");
+    if (!names.insert(lowerAscii(f.spec.name)).second) fail("field name \"" + f.spec.name + "\" appears twice");
     if (auto why = checkSizeByte(f.spec.kind, f.spec.sizeByte)) fail("field \"" + f.spec.name + "\": " + *why);
     if (f.source && (*f.source < 0 || *f.source >= static_cast<int>(old.fields.size())))
       fail("field \"" + f.spec.name + "\" takes its values from a field the table does not have");
@@ -102,7 +88,7 @@ std::string memberName(const std::vector<std::string>& family, const fs::path& d
     if (hasExtension(name, "." + ext)) return name;
   const std::string dbExt = dbFile.extension().string();
   const bool upper = !dbExt.empty() && std::isupper(static_cast<unsigned char>(dbExt.back()));
-  return dbFile.stem().string() + "." + (upper ? ext : lower(ext));
+  return dbFile.stem().string() + "." + (upper ? ext : lowerAscii(ext));
 }
 
 bool sameStorage(const FieldDescriptor& a, const FieldDescriptor& b) {
@@ -236,7 +222,7 @@ Warnings rewriteTable(platform::Storage& storage, const fs::path& dbFile, const 
 
 int requireField(const TableHeader& h, const std::string& name, const fs::path& dbFile) {
   for (std::size_t i = 0; i < h.fields.size(); ++i)
-    if (lower(h.fields[i].name) == lower(name)) return static_cast<int>(i);
+    if (lowerAscii(h.fields[i].name) == lowerAscii(name)) return static_cast<int>(i);
   throw RestructureError(dbFile, "the table has no field \"" + name + "\"");
 }
 
@@ -265,7 +251,7 @@ Warnings packTable(platform::Storage& storage, const fs::path& dbFile) { return 
 Warnings addColumn(platform::Storage& storage, const fs::path& dbFile, const FieldSpec& field) {
   const TableHeader h = headerOf(storage, dbFile);
   for (const FieldDescriptor& f : h.fields)
-    if (lower(f.name) == lower(field.name)) throw RestructureError(dbFile, "the table has a field \"" + field.name + "\" already");
+    if (lowerAscii(f.name) == lowerAscii(field.name)) throw RestructureError(dbFile, "the table has a field \"" + field.name + "\" already");
   std::vector<NewField> fields = currentFields(h);
   fields.push_back(NewField{field, std::nullopt});
   return restructureTable(storage, dbFile, fields);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <variant>
 
+#include "engine/AsciiCase.h"
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
@@ -20,12 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string extensionOf(const std::string& name) { return lower(name.substr(name.rfind('.') + 1)); }
+std::string extensionOf(const std::string& name) { return lowerAscii(name.substr(name.rfind('.') + 1)); }
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -50,7 +46,7 @@ bool sortsByBytes(FieldKind kind, const std::string& sortOrderName) {
     case FieldKind::Logical:
       return true;
     case FieldKind::Alpha:
-      return lower(sortOrderName) == "ascii";
+      return lowerAscii(sortOrderName) == "ascii";
     default:
       return false;
   }
@@ -65,7 +61,7 @@ std::vector<std::uint8_t> readAll(platform::Storage& storage, const fs::path& pa
 
 int findField(const TableHeader& h, const std::string& name) {
   for (std::size_t i = 0; i < h.fields.size(); ++i)
-    if (lower(h.fields[i].name) == lower(name)) return static_cast<int>(i);
+    if (lowerAscii(h.fields[i].name) == lowerAscii(name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -162,7 +158,7 @@ void buildIndex(platform::Storage& storage, const FamilyChange& change, const In
 bool isSecondaryIndexFile(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  const std::string ext = lower(name.substr(dot + 1));
+  const std::string ext = lowerAscii(name.substr(dot + 1));
   if (ext.size() != 3 || (ext[0] != 'x' && ext[0] != 'y')) return false;
   if (ext[1] == 'g') return isHex(ext[2]);
   return isHex(ext[1]) && isHex(ext[2]);

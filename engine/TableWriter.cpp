@@ -22,16 +22,6 @@ constexpr std::uint32_t kMaxBlocks = 0xFFFF;
 constexpr std::size_t kMaxFieldNameLength = 25;
 constexpr std::uint8_t kFirstLevel5Version = 10;
 
-bool needsLevel5(FieldKind kind) {
-  switch (kind) {
-    case FieldKind::Long: case FieldKind::Logical: case FieldKind::Time: case FieldKind::Timestamp:
-    case FieldKind::AutoIncrement: case FieldKind::Bcd: case FieldKind::Bytes:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void checkSpec(const TableSpec& spec) {
   auto fail = [](const std::string& what) { throw ValueError("cannot create table: " + what); };
   if (spec.fields.empty() || spec.fields.size() > 255) fail("a table has 1 to 255 fields");
