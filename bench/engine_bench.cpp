@@ -37,15 +37,15 @@ fs::path scratchFolder() {
   return kScratch;
 }
 
-TableSpec benchSpec() {
-  TableSpec spec;
-  spec.fields = {{"Name", FieldKind::Alpha, 30},
+TableDefinition benchDefinition() {
+  TableDefinition definition;
+  definition.fields = {{"Name", FieldKind::Alpha, 30},
                  {"Count", FieldKind::Long, 4},
                  {"Price", FieldKind::Money, 8},
                  {"Day", FieldKind::Date, 4},
                  {"Paid", FieldKind::Logical, 1}};
-  spec.blockSizeKiB = kBlockSizeKiB;
-  return spec;
+  definition.blockSizeKiB = kBlockSizeKiB;
+  return definition;
 }
 
 std::vector<Value> benchRecord(int i) {
@@ -54,7 +54,7 @@ std::vector<Value> benchRecord(int i) {
 }
 
 void writeTable(const fs::path& db) {
-  createTable(hostStorage(), db, benchSpec());
+  createTable(hostStorage(), db, benchDefinition());
   TableWriter writer(hostStorage(), db);
   for (int i = 0; i < kRecords; ++i) writer.append(benchRecord(i));
   writer.close();

@@ -22,11 +22,11 @@ const std::filesystem::path kPx = "/data/T.PX";
 // A keyed table of many blocks, a two-level .PX (1 KiB index blocks hold few
 // wide keys), records inserted out of order and some deleted.
 void writeKeyedTable(MemoryStorage& storage) {
-  TableSpec spec;
-  spec.fields = {{"Key", FieldKind::Alpha, 120}, {"Serial", FieldKind::AutoIncrement, 4}, {"Amount", FieldKind::Number, 8}};
-  spec.keyFields = 1;
-  spec.blockSizeKiB = 1;
-  createTable(storage, kDb, spec);
+  TableDefinition definition;
+  definition.fields = {{"Key", FieldKind::Alpha, 120}, {"Serial", FieldKind::AutoIncrement, 4}, {"Amount", FieldKind::Number, 8}};
+  definition.keyFields = 1;
+  definition.blockSizeKiB = 1;
+  createTable(storage, kDb, definition);
   TableWriter writer(storage, kDb);
   for (int i = 0; i < 400; ++i) {
     char key[16];
@@ -46,9 +46,9 @@ TEST(IndexCheckTest, TablesTheWriterMakesFollowTheFormat) {
   EXPECT_EQ(problemsOf(storage), std::vector<std::string>{});
 
   MemoryStorage unkeyed;
-  TableSpec spec;
-  spec.fields = {{"Text", FieldKind::Alpha, 200}, {"Count", FieldKind::Short, 2}};
-  createTable(unkeyed, kDb, spec);
+  TableDefinition definition;
+  definition.fields = {{"Text", FieldKind::Alpha, 200}, {"Count", FieldKind::Short, 2}};
+  createTable(unkeyed, kDb, definition);
   EXPECT_EQ(checkTableFiles(unkeyed, kDb), std::vector<std::string>{});
   TableWriter writer(unkeyed, kDb);
   for (int i = 0; i < 100; ++i) writer.append({std::string(150, 'a' + i % 26), std::int64_t{i}});

@@ -86,17 +86,17 @@ void expectIndexMatchesData(MemoryStorage& storage, const std::filesystem::path&
   }
 }
 
-TableSpec keyedSpec() {
-  TableSpec spec;
-  spec.blockSizeKiB = 1;
-  spec.keyFields = 1;
-  spec.fields = {{"Key", FieldKind::Long, 4}, {"Text", FieldKind::Alpha, 200}};
-  return spec;
+TableDefinition keyedDefinition() {
+  TableDefinition definition;
+  definition.blockSizeKiB = 1;
+  definition.keyFields = 1;
+  definition.fields = {{"Key", FieldKind::Long, 4}, {"Text", FieldKind::Alpha, 200}};
+  return definition;
 }
 
 TEST(KeyedTableWriterTest, RecordsStayInKeyOrderThroughSplitsAndTheIndexFollows) {
   MemoryStorage storage;
-  createTable(storage, kTable, keyedSpec());
+  createTable(storage, kTable, keyedDefinition());
   expectIndexMatchesData(storage, kTable, kIndex);
   std::map<std::int64_t, std::string> model;
   std::mt19937 random(11);
@@ -122,7 +122,7 @@ TEST(KeyedTableWriterTest, RecordsStayInKeyOrderThroughSplitsAndTheIndexFollows)
 
 TEST(KeyedTableWriterTest, ChangesAndDeletesKeepTheOrder) {
   MemoryStorage storage;
-  createTable(storage, kTable, keyedSpec());
+  createTable(storage, kTable, keyedDefinition());
   std::map<std::int64_t, std::string> model;
   TableWriter writer(storage, kTable);
   for (std::int64_t k = 1; k <= 200; ++k) {

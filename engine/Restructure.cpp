@@ -54,19 +54,19 @@ TableHeader newHeader(const TableHeader& old, const std::vector<NewField>& field
   h.tableName = dbFile.filename().string();
   std::set<std::string> names;
   for (const NewField& f : fields) {
-    if (f.spec.name.empty() || f.spec.name.size() > kMaxFieldNameLength || f.spec.name.find('\0') != std::string::npos)
-      fail("field name \"" + f.spec.name + "\" must have 1 to 25 characters");
-    if (!names.insert(lowerAscii(f.spec.name)).second) fail("field name \"" + f.spec.name + "\" appears twice");
-    if (auto why = checkSizeByte(f.spec.kind, f.spec.sizeByte)) fail("field \"" + f.spec.name + "\": " + *why);
+    if (f.definition.name.empty() || f.definition.name.size() > kMaxFieldNameLength || f.definition.name.find('\0') != std::string::npos)
+      fail("field name \"" + f.definition.name + "\" must have 1 to 25 characters");
+    if (!names.insert(lowerAscii(f.definition.name)).second) fail("field name \"" + f.definition.name + "\" appears twice");
+    if (auto why = checkSizeByte(f.definition.kind, f.definition.sizeByte)) fail("field \"" + f.definition.name + "\": " + *why);
     if (f.source && (*f.source < 0 || *f.source >= static_cast<int>(old.fields.size())))
-      fail("field \"" + f.spec.name + "\" takes its values from a field the table does not have");
-    if (needsLevel5(f.spec.kind)) h.fileVersionId = std::max(h.fileVersionId, kFirstLevel5Version);
-    h.fields.push_back(FieldDescriptor{f.spec.name, f.spec.kind, f.spec.sizeByte});
+      fail("field \"" + f.definition.name + "\" takes its values from a field the table does not have");
+    if (needsLevel5(f.definition.kind)) h.fileVersionId = std::max(h.fileVersionId, kFirstLevel5Version);
+    h.fields.push_back(FieldDescriptor{f.definition.name, f.definition.kind, f.definition.sizeByte});
   }
   for (int i = 0; i < old.primaryKeyFields; ++i) {
     if (i >= static_cast<int>(fields.size()) || fields[i].source != i)
       fail("key field \"" + old.fields[i].name + "\" must stay in its place");
-    if (isBlob(fields[i].spec.kind)) fail("blob field \"" + fields[i].spec.name + "\" cannot be part of the key");
+    if (isBlob(fields[i].definition.kind)) fail("blob field \"" + fields[i].definition.name + "\" cannot be part of the key");
   }
   layOutFields(h);
   if (h.recordSize > h.blockSize() - 6)
@@ -237,7 +237,7 @@ std::vector<NewField> currentFields(const TableHeader& header) {
   std::vector<NewField> fields;
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const FieldDescriptor& f = header.fields[i];
-    fields.push_back(NewField{FieldSpec{f.name, f.kind, f.sizeByte}, static_cast<int>(i)});
+    fields.push_back(NewField{FieldDefinition{f.name, f.kind, f.sizeByte}, static_cast<int>(i)});
   }
   return fields;
 }
@@ -248,7 +248,7 @@ Warnings restructureTable(platform::Storage& storage, const fs::path& dbFile, co
 
 Warnings packTable(platform::Storage& storage, const fs::path& dbFile) { return rewriteTable(storage, dbFile, std::nullopt); }
 
-Warnings addColumn(platform::Storage& storage, const fs::path& dbFile, const FieldSpec& field) {
+Warnings addColumn(platform::Storage& storage, const fs::path& dbFile, const FieldDefinition& field) {
   const TableHeader h = headerOf(storage, dbFile);
   for (const FieldDescriptor& f : h.fields)
     if (lowerAscii(f.name) == lowerAscii(field.name)) throw RestructureError(dbFile, "the table has a field \"" + field.name + "\" already");

@@ -38,7 +38,7 @@ class RestructureError : public EngineError {
 
 // One field of the restructured table and where its values come from.
 struct NewField {
-  FieldSpec spec;
+  FieldDefinition definition;
   // The old field (0-based) whose values are converted into this one; none
   // for a new field, blank in every record.
   std::optional<int> source;
@@ -67,7 +67,7 @@ Warnings packTable(platform::Storage& storage, const std::filesystem::path& dbFi
 
 // ALTER TABLE ... ADD: a new blank field at the end. Fails (RestructureError)
 // when the table has a field of that name, compared without regard to case.
-Warnings addColumn(platform::Storage& storage, const std::filesystem::path& dbFile, const FieldSpec& field);
+Warnings addColumn(platform::Storage& storage, const std::filesystem::path& dbFile, const FieldDefinition& field);
 
 // ALTER TABLE ... DROP: removes the field named `name` (case ignored). Fails
 // (RestructureError) when there is none, or it is a key field.

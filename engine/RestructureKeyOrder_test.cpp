@@ -20,10 +20,10 @@ using rewritetest::TempFolder;
 // own tables are; "b" < "C" is the collation's order, not the bytes'.
 std::filesystem::path makeAnsiIntlTable(const std::filesystem::path& folder) {
   const auto db = folder / "ROOMS.DB";
-  TableSpec spec;
-  spec.fields = {{"Unit", FieldKind::Alpha, 6}, {"Beds", FieldKind::Short, 2}};
-  spec.keyFields = 1;
-  createTable(hostStorage(), db, spec);
+  TableDefinition definition;
+  definition.fields = {{"Unit", FieldKind::Alpha, 6}, {"Beds", FieldKind::Short, 2}};
+  definition.keyFields = 1;
+  createTable(hostStorage(), db, definition);
   {
     TableWriter writer(hostStorage(), db);
     for (const char* unit : {"C1", "a2", "b3"}) writer.append({std::string(unit), std::int64_t{2}});
@@ -49,7 +49,7 @@ TEST(RestructureKeyOrderTest, AnUnchangedAlphaKeyKeepsTheRecordOrder) {
   const auto db = makeAnsiIntlTable(folder.path());
   const auto before = readRows(hostStorage(), db);
 
-  addColumn(hostStorage(), db, FieldSpec{"Floor", FieldKind::Short, 2});
+  addColumn(hostStorage(), db, FieldDefinition{"Floor", FieldKind::Short, 2});
 
   const auto after = readRows(hostStorage(), db);
   ASSERT_EQ(after.size(), before.size());
@@ -64,7 +64,7 @@ TEST(RestructureKeyOrderTest, AChangedAlphaKeyIsRefusedAndTheTableStaysAsItWas) 
   const auto pxBytes = bytesOf(folder.path() / "ROOMS.PX");
 
   std::vector<NewField> fields = currentFields(Table(hostStorage(), db).header());
-  fields[0].spec.sizeByte = 8;
+  fields[0].definition.sizeByte = 8;
   EXPECT_THROW(restructureTable(hostStorage(), db, fields), NotWritableError);
 
   EXPECT_EQ(bytesOf(db), dbBytes);

@@ -94,7 +94,7 @@ TEST_F(RestructureTest, PackFillsBlocksAndKeepsEveryValue) {
 
 TEST_F(RestructureTest, ChangingAShortToALongKeepsNameOrderAndValues) {
   std::vector<NewField> fields = currentFields(header_);
-  fields[3].spec = {"Qty", FieldKind::Long, 4};
+  fields[3].definition = {"Qty", FieldKind::Long, 4};
   EXPECT_TRUE(restructureTable(hostStorage(), db_, fields).empty());
   const TableHeader after = Table(hostStorage(), db_).header();
   ASSERT_EQ(after.fields.size(), header_.fields.size());
@@ -189,9 +189,9 @@ TEST(RestructureConversionTest, ValuesConvertExactlyOrTheTableStaysAsItWas) {
     SCOPED_TRACE(c.title);
     TempFolder folder;
     const fs::path db = folder.path() / "T.DB";
-    TableSpec spec;
-    spec.fields = {{"Before", FieldKind::Short, 2}, {"F", c.from.kind, c.from.sizeByte}};
-    createTable(hostStorage(), db, spec);
+    TableDefinition definition;
+    definition.fields = {{"Before", FieldKind::Short, 2}, {"F", c.from.kind, c.from.sizeByte}};
+    createTable(hostStorage(), db, definition);
     {
       TableWriter writer(hostStorage(), db);
       writer.append({std::int64_t{1}, Value{}});
@@ -199,7 +199,7 @@ TEST(RestructureConversionTest, ValuesConvertExactlyOrTheTableStaysAsItWas) {
       writer.close();
     }
     std::vector<NewField> fields = currentFields(Table(hostStorage(), db).header());
-    fields[1].spec = {"F", c.to.kind, c.to.sizeByte};
+    fields[1].definition = {"F", c.to.kind, c.to.sizeByte};
     const auto files = snapshot(folder.path());
     if (c.expected) {
       restructureTable(hostStorage(), db, fields);
@@ -230,7 +230,7 @@ TEST_F(RestructureTest, ConvertedKeysAreSortedAgain) {
   ascii.original.clear();
   hostStorage().openWrite(db_, platform::OpenMode::Existing)->writeAt(0, serialiseHeader(ascii));
   std::vector<NewField> fields = currentFields(header_);
-  fields[0].spec = {"Id", FieldKind::Alpha, 8};
+  fields[0].definition = {"Id", FieldKind::Alpha, 8};
   restructureTable(hostStorage(), db_, fields);
   const std::vector<Row> rows = readRows(hostStorage(), db_);
   ASSERT_EQ(rows.size(), before_.size());

@@ -86,7 +86,7 @@ void expectOldOrNewAtEveryStep(const Operation& operation, bool crash) {
 // Qty becomes a long and a column is added: every record changes.
 void restructure(platform::Storage& storage, const fs::path& db) {
   std::vector<NewField> fields = currentFields(Table(storage, db).header());
-  fields[3].spec = {"Qty", FieldKind::Long, 4};
+  fields[3].definition = {"Qty", FieldKind::Long, 4};
   fields.push_back(NewField{{"Extra", FieldKind::Short, 2}, std::nullopt});
   restructureTable(storage, db, fields);
 }

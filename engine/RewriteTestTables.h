@@ -58,12 +58,12 @@ inline std::string longText(int seed, std::size_t size) {
 // are appended in a scrambled order, then every third is deleted, so the
 // blocks are part full and the counter is above the highest serial left.
 inline void makeKeyedTable(platform::Storage& storage, const fs::path& db, int count) {
-  TableSpec spec;
-  spec.fields = {{"Id", FieldKind::Long, 4},     {"Name", FieldKind::Alpha, 20},
+  TableDefinition definition;
+  definition.fields = {{"Id", FieldKind::Long, 4},     {"Name", FieldKind::Alpha, 20},
                  {"Amount", FieldKind::Money, 8}, {"Qty", FieldKind::Short, 2},
                  {"Note", FieldKind::Memo, 20},   {"Serial", FieldKind::AutoIncrement, 4}};
-  spec.keyFields = 1;
-  createTable(storage, db, spec);
+  definition.keyFields = 1;
+  createTable(storage, db, definition);
   TableWriter writer(storage, db);
   for (int i = 0; i < count; ++i) {
     const int id = (i * 37) % count + 1;
@@ -81,16 +81,16 @@ inline void makeKeyedTable(platform::Storage& storage, const fs::path& db, int c
 // block hint, and an empty .Ynn; rebuildSecondaryIndexes fills them.
 inline void addEmptySecondaryIndex(platform::Storage& storage, const fs::path& db, int field) {
   const TableHeader table = Table(storage, db).header();
-  TableSpec spec;
+  TableDefinition definition;
   const FieldDescriptor& f = table.fields[field];
-  spec.fields.push_back({f.name, f.kind, f.sizeByte});
+  definition.fields.push_back({f.name, f.kind, f.sizeByte});
   for (int k = 0; k < table.primaryKeyFields; ++k)
-    spec.fields.push_back({table.fields[k].name, table.fields[k].kind, table.fields[k].sizeByte});
-  spec.fields.push_back({"Blk Num", FieldKind::Short, 2});
-  spec.sortOrder = table.sortOrder;
-  spec.sortOrderName = table.sortOrderName;
+    definition.fields.push_back({table.fields[k].name, table.fields[k].kind, table.fields[k].sizeByte});
+  definition.fields.push_back({"Blk Num", FieldKind::Short, 2});
+  definition.sortOrder = table.sortOrder;
+  definition.sortOrderName = table.sortOrderName;
   const fs::path scratch = db.parent_path() / "INDEXTMP.DB";
-  createTable(storage, scratch, spec);
+  createTable(storage, scratch, definition);
   const char number[3] = {static_cast<char>('0' + (field + 1) / 10), static_cast<char>('0' + (field + 1) % 10), 0};
   const fs::path x = db.parent_path() / (db.stem().string() + ".X" + number);
   storage.rename(scratch, x);

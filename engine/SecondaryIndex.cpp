@@ -224,22 +224,22 @@ std::vector<std::string> createSecondaryIndex(platform::Storage& storage, const 
   if (!sortsByBytes(f.kind, table.sortOrderName))
     throw NotWritableError(dbFile, "the order of field \"" + f.name + "\" under the sort order \"" +
                                        table.sortOrderName + "\" is not known");
-  TableSpec spec;
-  spec.fields.push_back({f.name, f.kind, f.sizeByte});
+  TableDefinition definition;
+  definition.fields.push_back({f.name, f.kind, f.sizeByte});
   for (int k = 0; k < table.primaryKeyFields; ++k)
-    spec.fields.push_back({table.fields[k].name, table.fields[k].kind, table.fields[k].sizeByte});
-  spec.fields.push_back({"Blk Num", FieldKind::Short, 2});
-  spec.codePage = table.codePage;
-  spec.sortOrder = table.sortOrder;
-  spec.sortOrderName = table.sortOrderName;
-  spec.fileVersionId = table.fileVersionId;
-  spec.blockSizeKiB = table.blockSizeKiB;
+    definition.fields.push_back({table.fields[k].name, table.fields[k].kind, table.fields[k].sizeByte});
+  definition.fields.push_back({"Blk Num", FieldKind::Short, 2});
+  definition.codePage = table.codePage;
+  definition.sortOrder = table.sortOrder;
+  definition.sortOrderName = table.sortOrderName;
+  definition.fileVersionId = table.fileVersionId;
+  definition.blockSizeKiB = table.blockSizeKiB;
   const std::string digits = {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
   const bool upper = std::isupper(static_cast<unsigned char>(dbFile.extension().string().back())) != 0;
   const fs::path x = fs::path(dbFile).replace_extension(std::string(upper ? ".X" : ".x") + digits);
   const fs::path y = fs::path(dbFile).replace_extension(std::string(upper ? ".Y" : ".y") + digits);
   // Laid out like a table of its fields, then marked as an index; the rebuild fills it.
-  createTable(storage, x, spec);
+  createTable(storage, x, definition);
   constexpr std::uint8_t kSecondaryDataType = 3;
   const std::uint8_t indexedField = static_cast<std::uint8_t>(number);
   auto out = storage.openWrite(x, platform::OpenMode::Existing);

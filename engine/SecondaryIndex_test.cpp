@@ -115,7 +115,7 @@ TEST_F(SecondaryIndexTest, IndexesThatCannotBeRebuiltAreRemovedWithAWarning) {
   EXPECT_FALSE(fs::exists(folder_.path() / "CUST.Y02"));
 
   std::vector<NewField> fields = currentFields(Table(hostStorage(), db_).header());
-  fields[3].spec = {"Qty", FieldKind::Long, 4};
+  fields[3].definition = {"Qty", FieldKind::Long, 4};
   const Warnings changed = restructureTable(hostStorage(), db_, fields);
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_NE(changed[0].find("CUST.X04 and CUST.Y04 removed: field \"Qty\" has changed"), std::string::npos) << changed[0];
@@ -174,12 +174,12 @@ TEST_F(SecondaryIndexTest, IndexesWhoseOrderIsUnknownAreNotCreated) {
 TEST(CreateSecondaryIndexTest, AlphaFieldUnderTheByteOrderIsIndexed) {
   TempFolder folder;
   const fs::path db = folder.path() / "PEOPLE.DB";
-  TableSpec spec;
-  spec.fields = {{"Id", FieldKind::Long, 4}, {"Surname", FieldKind::Alpha, 12}};
-  spec.keyFields = 1;
-  spec.sortOrder = 0x00;
-  spec.sortOrderName = "ascii";
-  createTable(hostStorage(), db, spec);
+  TableDefinition definition;
+  definition.fields = {{"Id", FieldKind::Long, 4}, {"Surname", FieldKind::Alpha, 12}};
+  definition.keyFields = 1;
+  definition.sortOrder = 0x00;
+  definition.sortOrderName = "ascii";
+  createTable(hostStorage(), db, definition);
   {
     TableWriter writer(hostStorage(), db);
     for (int id = 1; id <= 400; ++id) writer.append({std::int64_t{id}, "name " + std::to_string((id * 53) % 97)});

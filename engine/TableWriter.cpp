@@ -22,29 +22,29 @@ constexpr std::uint32_t kMaxBlocks = 0xFFFF;
 constexpr std::size_t kMaxFieldNameLength = 25;
 constexpr std::uint8_t kFirstLevel5Version = 10;
 
-void checkSpec(const TableSpec& spec) {
+void checkDefinition(const TableDefinition& definition) {
   auto fail = [](const std::string& what) { throw ValueError("cannot create table: " + what); };
-  if (spec.fields.empty() || spec.fields.size() > 255) fail("a table has 1 to 255 fields");
-  if (spec.fileVersionId < 5 || spec.fileVersionId > 12) fail("only levels 4 to 7 (version 5..12) are written");
+  if (definition.fields.empty() || definition.fields.size() > 255) fail("a table has 1 to 255 fields");
+  if (definition.fileVersionId < 5 || definition.fileVersionId > 12) fail("only levels 4 to 7 (version 5..12) are written");
   const std::set<int> blockSizes = {1, 2, 3, 4, 8, 16, 32};
-  if (!blockSizes.count(spec.blockSizeKiB)) fail("block size of " + std::to_string(spec.blockSizeKiB) + " KiB");
-  if (spec.keyFields < 0 || spec.keyFields > static_cast<int>(spec.fields.size())) fail("more key fields than fields");
+  if (!blockSizes.count(definition.blockSizeKiB)) fail("block size of " + std::to_string(definition.blockSizeKiB) + " KiB");
+  if (definition.keyFields < 0 || definition.keyFields > static_cast<int>(definition.fields.size())) fail("more key fields than fields");
   std::set<std::string> names;
   int recordSize = 0;
-  for (const FieldSpec& f : spec.fields) {
+  for (const FieldDefinition& f : definition.fields) {
     std::string lower = f.name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (f.name.empty() || f.name.size() > kMaxFieldNameLength || f.name.find('\0') != std::string::npos)
       fail("field name \"" + f.name + "\" must have 1 to 25 characters");
     if (!names.insert(lower).second) fail("field name \"" + f.name + "\" appears twice");
     if (auto why = checkSizeByte(f.kind, f.sizeByte)) fail("field \"" + f.name + "\": " + *why);
-    if (needsLevel5(f.kind) && spec.fileVersionId < kFirstLevel5Version)
+    if (needsLevel5(f.kind) && definition.fileVersionId < kFirstLevel5Version)
       fail(std::string("field \"") + f.name + "\" of type " + fieldLetter(f.kind) + " needs level 5 or later");
     recordSize += storedSize(f.kind, f.sizeByte);
   }
-  for (int i = 0; i < spec.keyFields; ++i)
-    if (isBlob(spec.fields[i].kind)) fail("blob field \"" + spec.fields[i].name + "\" cannot be part of the key");
-  if (recordSize > spec.blockSizeKiB * 1024 - 6) fail("a record of " + std::to_string(recordSize) + " bytes does not fit a block");
+  for (int i = 0; i < definition.keyFields; ++i)
+    if (isBlob(definition.fields[i].kind)) fail("blob field \"" + definition.fields[i].name + "\" cannot be part of the key");
+  if (recordSize > definition.blockSizeKiB * 1024 - 6) fail("a record of " + std::to_string(recordSize) + " bytes does not fit a block");
 }
 
 // A new companion file takes the case of the table's extension.
@@ -67,9 +67,9 @@ std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 constexpr std::uint8_t kAsciiSortOrder = 0x00;
 constexpr std::uint8_t kAnsiIntlSortOrder = 0x62;
 
-bool hasAlphaKey(const TableSpec& spec) {
-  for (int i = 0; i < spec.keyFields; ++i)
-    if (spec.fields[i].kind == FieldKind::Alpha) return true;
+bool hasAlphaKey(const TableDefinition& definition) {
+  for (int i = 0; i < definition.keyFields; ++i)
+    if (definition.fields[i].kind == FieldKind::Alpha) return true;
   return false;
 }
 
@@ -80,26 +80,26 @@ bool isAscii(std::string name) {
 
 }  // namespace
 
-void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableSpec& spec) {
-  checkSpec(spec);
+void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableDefinition& definition) {
+  checkDefinition(definition);
   TableHeader h;
-  h.fileType = spec.keyFields > 0 ? TableHeader::kKeyedTable : TableHeader::kUnkeyedTable;
-  h.blockSizeKiB = spec.blockSizeKiB;
-  h.primaryKeyFields = static_cast<std::uint16_t>(spec.keyFields);
-  const bool byBytes = hasAlphaKey(spec);
-  h.sortOrder = spec.sortOrder.value_or(byBytes ? kAsciiSortOrder : kAnsiIntlSortOrder);
-  h.sortOrderName = spec.sortOrderName.value_or(byBytes ? "ascii" : "ANSIINTL");
-  h.fileVersionId = spec.fileVersionId;
-  h.codePage = spec.codePage;
+  h.fileType = definition.keyFields > 0 ? TableHeader::kKeyedTable : TableHeader::kUnkeyedTable;
+  h.blockSizeKiB = definition.blockSizeKiB;
+  h.primaryKeyFields = static_cast<std::uint16_t>(definition.keyFields);
+  const bool byBytes = hasAlphaKey(definition);
+  h.sortOrder = definition.sortOrder.value_or(byBytes ? kAsciiSortOrder : kAnsiIntlSortOrder);
+  h.sortOrderName = definition.sortOrderName.value_or(byBytes ? "ascii" : "ANSIINTL");
+  h.fileVersionId = definition.fileVersionId;
+  h.codePage = definition.codePage;
   h.lastWriteTime = now();
   h.familyStamp = static_cast<std::uint8_t>(h.lastWriteTime);
   h.tableName = file.filename().string();
-  for (const FieldSpec& f : spec.fields) h.fields.push_back(FieldDescriptor{f.name, f.kind, f.sizeByte});
+  for (const FieldDefinition& f : definition.fields) h.fields.push_back(FieldDescriptor{f.name, f.kind, f.sizeByte});
   layOutFields(h);
   std::vector<std::uint8_t> bytes = serialiseHeader(h);
   auto out = storage.openWrite(file, platform::OpenMode::CreateOrTruncate);
   out->writeAt(0, bytes);
-  if (std::any_of(spec.fields.begin(), spec.fields.end(), [](const FieldSpec& f) { return isBlob(f.kind); }))
+  if (std::any_of(definition.fields.begin(), definition.fields.end(), [](const FieldDefinition& f) { return isBlob(f.kind); }))
     BlobFileWriter::create(storage, existingOrNewCompanion(storage, file, ".mb"));
   if (h.keyed()) writePrimaryIndex(storage, existingOrNewCompanion(storage, file, ".px"), h, {});
 }

@@ -37,14 +37,14 @@
 
 namespace dorven::engine {
 
-struct FieldSpec {
+struct FieldDefinition {
   std::string name;  // in the table's code page, at most 25 bytes
   FieldKind kind;
   int sizeByte;      // length for A, Y; leader + 10 for blobs; decimals for BCD; else the fixed size
 };
 
-struct TableSpec {
-  std::vector<FieldSpec> fields;
+struct TableDefinition {
+  std::vector<FieldDefinition> fields;
   int keyFields = 0;
   std::uint16_t codePage = 1252;
   // Unset: "ascii" (0x00) when an alpha field is part of the key, for its keys
@@ -56,8 +56,8 @@ struct TableSpec {
 };
 
 // Creates the table, replacing any table of that name. Throws ValueError for an
-// impossible spec. Alpha keys are ordered by their bytes (the "ascii" order).
-void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableSpec& spec);
+// impossible definition. Alpha keys are ordered by their bytes (the "ascii" order).
+void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableDefinition& definition);
 
 // Throws NotWritableError naming `file` and its sort order when an alpha field
 // is part of the key of `header` and the sort order is not "ascii" (0x00):

@@ -32,17 +32,17 @@ Value keyValue(FieldKind kind, int n) {
   return std::int64_t{n};
 }
 
-TableSpec keyedSpec(FieldKind keyKind) {
-  TableSpec spec;
-  spec.fields = {{"Key", keyKind, keyKind == FieldKind::Alpha ? 10 : 4}, {"Qty", FieldKind::Short, 2}};
-  spec.keyFields = 1;
-  return spec;
+TableDefinition keyedDefinition(FieldKind keyKind) {
+  TableDefinition definition;
+  definition.fields = {{"Key", keyKind, keyKind == FieldKind::Alpha ? 10 : 4}, {"Qty", FieldKind::Short, 2}};
+  definition.keyFields = 1;
+  return definition;
 }
 
 // A table with three records written under "ascii", then relabelled with the
 // case's sort order, as a table written by the application would be.
 void makeTable(MemoryStorage& storage, const SortOrderCase& c) {
-  createTable(storage, kTable, keyedSpec(c.keyKind));
+  createTable(storage, kTable, keyedDefinition(c.keyKind));
   {
     TableWriter writer(storage, kTable);
     for (int n : {3, 1, 2}) writer.append({keyValue(c.keyKind, n), std::int64_t{n}});
@@ -100,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CreateTableSortOrderTest, AlphaKeysDefaultToTheByteOrder) {
   MemoryStorage storage;
-  createTable(storage, kTable, keyedSpec(FieldKind::Alpha));
+  createTable(storage, kTable, keyedDefinition(FieldKind::Alpha));
   EXPECT_EQ(Table(storage, kTable).header().sortOrderName, "ascii");
   EXPECT_EQ(Table(storage, kTable).header().sortOrder, 0x00);
-  createTable(storage, kTable, keyedSpec(FieldKind::Long));
+  createTable(storage, kTable, keyedDefinition(FieldKind::Long));
   EXPECT_EQ(Table(storage, kTable).header().sortOrderName, "ANSIINTL");
 }
 

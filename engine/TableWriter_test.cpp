@@ -69,9 +69,9 @@ void expectConsistentHeader(MemoryStorage& storage, const std::filesystem::path&
   EXPECT_EQ(h.firstBlock == 0, records == 0);
 }
 
-TableSpec everyKindSpec() {
-  TableSpec spec;
-  spec.fields = {{"Text", FieldKind::Alpha, 20},    {"Number", FieldKind::Number, 8},
+TableDefinition everyKindDefinition() {
+  TableDefinition definition;
+  definition.fields = {{"Text", FieldKind::Alpha, 20},    {"Number", FieldKind::Number, 8},
                  {"Money", FieldKind::Money, 8},    {"Short", FieldKind::Short, 2},
                  {"Long", FieldKind::Long, 4},      {"BCD", FieldKind::Bcd, 2},
                  {"Date", FieldKind::Date, 4},      {"Time", FieldKind::Time, 4},
@@ -80,12 +80,12 @@ TableSpec everyKindSpec() {
                  {"Binary", FieldKind::BinaryBlob, 15}, {"Bytes", FieldKind::Bytes, 8},
                  {"Formatted", FieldKind::FormattedMemo, 10}, {"OLE", FieldKind::Ole, 10},
                  {"Picture", FieldKind::Graphic, 14}};
-  return spec;
+  return definition;
 }
 
 TEST(TableWriterTest, EveryFieldKindReadsBackAsWritten) {
   MemoryStorage storage;
-  createTable(storage, kTable, everyKindSpec());
+  createTable(storage, kTable, everyKindDefinition());
   const std::string bytes8("\x01\x00\xFF\x7F\x80\x00\x00\x02", 8);
   const std::vector<Row> written = {
       {std::string("plain"), 1.5, 12.25, std::int64_t{40}, std::int64_t{40}, std::string("40.00"),
@@ -122,9 +122,9 @@ TEST(TableWriterTest, EveryFieldKindReadsBackAsWritten) {
 
 TEST(TableWriterTest, BlobsAroundTheLeaderAndBlockLimits) {
   MemoryStorage storage;
-  TableSpec spec;
-  spec.fields = {{"Id", FieldKind::Long, 4}, {"Memo", FieldKind::Memo, 21}, {"Pic", FieldKind::Graphic, 10}};
-  createTable(storage, kTable, spec);
+  TableDefinition definition;
+  definition.fields = {{"Id", FieldKind::Long, 4}, {"Memo", FieldKind::Memo, 21}, {"Pic", FieldKind::Graphic, 10}};
+  createTable(storage, kTable, definition);
   std::vector<Row> model;
   const std::size_t sizes[] = {1, 10, 11, 12, 16, 17, 100, 2047, 2048, 2049, 4087, 4088, 8183, 8184, 70000};
   std::int64_t id = 0;
@@ -156,10 +156,10 @@ TEST(TableWriterTest, BlobsAroundTheLeaderAndBlockLimits) {
 
 TEST(TableWriterTest, ManyBlocksChangesAndDeletesMatchTheModel) {
   MemoryStorage storage;
-  TableSpec spec;
-  spec.blockSizeKiB = 1;
-  spec.fields = {{"Key", FieldKind::AutoIncrement, 4}, {"Name", FieldKind::Alpha, 40}, {"Amount", FieldKind::Money, 8}};
-  createTable(storage, kTable, spec);
+  TableDefinition definition;
+  definition.blockSizeKiB = 1;
+  definition.fields = {{"Key", FieldKind::AutoIncrement, 4}, {"Name", FieldKind::Alpha, 40}, {"Amount", FieldKind::Money, 8}};
+  createTable(storage, kTable, definition);
   std::vector<Row> model;
   TableWriter writer(storage, kTable);
   for (int i = 0; i < 1000; ++i) {
@@ -205,9 +205,9 @@ TEST(TableWriterTest, ManyBlocksChangesAndDeletesMatchTheModel) {
 
 TEST(TableWriterTest, DeletingEverythingLeavesAnEmptyConsistentTable) {
   MemoryStorage storage;
-  TableSpec spec;
-  spec.fields = {{"N", FieldKind::Number, 8}};
-  createTable(storage, kTable, spec);
+  TableDefinition definition;
+  definition.fields = {{"N", FieldKind::Number, 8}};
+  createTable(storage, kTable, definition);
   TableWriter writer(storage, kTable);
   for (int i = 0; i < 600; ++i) writer.append({double(i)});
   for (int i = 0; i < 600; ++i) writer.remove(static_cast<std::uint32_t>((599 - i) / 2));
@@ -219,9 +219,9 @@ TEST(TableWriterTest, DeletingEverythingLeavesAnEmptyConsistentTable) {
 
 TEST(TableWriterTest, AppendsAreWrittenBlockByBlock) {
   MemoryStorage storage;
-  TableSpec spec;
-  spec.fields = {{"Id", FieldKind::Long, 4}, {"Name", FieldKind::Alpha, 20}};
-  createTable(storage, kTable, spec);
+  TableDefinition definition;
+  definition.fields = {{"Id", FieldKind::Long, 4}, {"Name", FieldKind::Alpha, 20}};
+  createTable(storage, kTable, definition);
   TableWriter writer(storage, kTable);
   storage.writeCalls = 0;
   for (int i = 0; i < 2000; ++i) writer.append({std::int64_t{i + 1}, std::string("x")});
@@ -233,11 +233,11 @@ TEST(TableWriterTest, AppendsAreWrittenBlockByBlock) {
 
 TEST(TableWriterTest, AFullTableRefusesTheRecordAndStaysIntact) {
   MemoryStorage storage;
-  TableSpec spec;
-  spec.blockSizeKiB = 1;
-  spec.fields = {{"Id", FieldKind::Long, 4}, {"Pad", FieldKind::Alpha, 255}, {"Pad2", FieldKind::Alpha, 255},
+  TableDefinition definition;
+  definition.blockSizeKiB = 1;
+  definition.fields = {{"Id", FieldKind::Long, 4}, {"Pad", FieldKind::Alpha, 255}, {"Pad2", FieldKind::Alpha, 255},
                  {"Pad3", FieldKind::Alpha, 255}, {"Pad4", FieldKind::Alpha, 200}};
-  createTable(storage, kTable, spec);
+  createTable(storage, kTable, definition);
   {
     TableWriter writer(storage, kTable);
     writer.append({std::int64_t{1}});
@@ -259,7 +259,7 @@ TEST(TableWriterTest, AFullTableRefusesTheRecordAndStaysIntact) {
 
 TEST(TableWriterTest, BadValuesAreRefusedAndChangeNothing) {
   MemoryStorage storage;
-  createTable(storage, kTable, everyKindSpec());
+  createTable(storage, kTable, everyKindDefinition());
   TableWriter writer(storage, kTable);
   writer.append({std::string("keep")});
   struct Case { Row row; const char* message; };
@@ -288,21 +288,21 @@ TEST(TableWriterTest, BadValuesAreRefusedAndChangeNothing) {
   EXPECT_EQ(Table(storage, kTable).header().autoIncrement, 1u);
 }
 
-TEST(TableWriterTest, ImpossibleSpecsAreRefused) {
-  auto specWith = [](std::vector<FieldSpec> fields, std::uint8_t version = 12) {
-    TableSpec spec;
-    spec.fields = std::move(fields);
-    spec.fileVersionId = version;
-    return spec;
+TEST(TableWriterTest, ImpossibleDefinitionsAreRefused) {
+  auto definitionWith = [](std::vector<FieldDefinition> fields, std::uint8_t version = 12) {
+    TableDefinition definition;
+    definition.fields = std::move(fields);
+    definition.fileVersionId = version;
+    return definition;
   };
-  struct Case { TableSpec spec; const char* message; };
+  struct Case { TableDefinition definition; const char* message; };
   const Case cases[] = {
-      {specWith({}), "1 to 255 fields"},
-      {specWith({{"A", FieldKind::Alpha, 10}, {"a", FieldKind::Long, 4}}), "appears twice"},
-      {specWith({{"", FieldKind::Alpha, 10}}), "1 to 25 characters"},
-      {specWith({{"A", FieldKind::Alpha, 0}}), "outside 1..255"},
-      {specWith({{"A", FieldKind::Long, 4}}, 9), "needs level 5"},
-      {specWith({{"A", FieldKind::Alpha, 255}, {"B", FieldKind::Alpha, 255}, {"C", FieldKind::Alpha, 255},
+      {definitionWith({}), "1 to 255 fields"},
+      {definitionWith({{"A", FieldKind::Alpha, 10}, {"a", FieldKind::Long, 4}}), "appears twice"},
+      {definitionWith({{"", FieldKind::Alpha, 10}}), "1 to 25 characters"},
+      {definitionWith({{"A", FieldKind::Alpha, 0}}), "outside 1..255"},
+      {definitionWith({{"A", FieldKind::Long, 4}}, 9), "needs level 5"},
+      {definitionWith({{"A", FieldKind::Alpha, 255}, {"B", FieldKind::Alpha, 255}, {"C", FieldKind::Alpha, 255},
                  {"D", FieldKind::Alpha, 255}, {"E", FieldKind::Alpha, 255}, {"F", FieldKind::Alpha, 255},
                  {"G", FieldKind::Alpha, 255}, {"H", FieldKind::Alpha, 255}, {"I", FieldKind::Alpha, 255}}),
        "does not fit a block"},
@@ -310,7 +310,7 @@ TEST(TableWriterTest, ImpossibleSpecsAreRefused) {
   MemoryStorage storage;
   for (const Case& c : cases) {
     try {
-      createTable(storage, kTable, c.spec);
+      createTable(storage, kTable, c.definition);
       ADD_FAILURE() << "accepted: " << c.message;
     } catch (const ValueError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -321,13 +321,13 @@ TEST(TableWriterTest, ImpossibleSpecsAreRefused) {
 
 TEST(TableWriterTest, CreatedHeaderFollowsTheEnginesLayout) {
   MemoryStorage storage;
-  TableSpec spec = everyKindSpec();
-  createTable(storage, kTable, spec);
+  TableDefinition definition = everyKindDefinition();
+  createTable(storage, kTable, definition);
   const auto& b = storage.bytes(kTable);
   ASSERT_EQ(b.size(), 2048u);
-  const std::size_t n = spec.fields.size();
+  const std::size_t n = definition.fields.size();
   std::size_t names = 0;
-  for (const FieldSpec& f : spec.fields) names += f.name.size() + 1;
+  for (const FieldDefinition& f : definition.fields) names += f.name.size() + 1;
   const std::size_t fieldNumbers = 0x78 + 2 * n + 4 + 4 * n + 261 + names;
   EXPECT_EQ(b[0x04], 2);
   EXPECT_EQ(codec::getU32(&b[0x25]), 0xFF00FF00u);

@@ -87,7 +87,7 @@ TEST_F(ValidityFileTest, AnAddedColumnCarriesTheChecksOverWithTheNewFieldList) {
 
 TEST_F(ValidityFileTest, ChecksThatNoLongerFitAreDroppedWithAWarning) {
   std::vector<NewField> fields = currentFields(Table(hostStorage(), db_).header());
-  fields[3].spec = {"Qty", FieldKind::Long, 4};
+  fields[3].definition = {"Qty", FieldKind::Long, 4};
   const Warnings warnings = restructureTable(hostStorage(), db_, fields);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "validity checks CUST.VAL dropped: field \"Qty\" changed its type or size");

@@ -1,5 +1,5 @@
 #pragma once
-// The host-specific half of FileFunctions, on host paths already resolved.
+// The half that depends on the host of FileFunctions, on host paths already resolved.
 // `shown` is the drive path a FileError names. Private to the platform layer.
 
 #include <filesystem>

@@ -19,14 +19,14 @@ constexpr std::uint8_t kLevel5 = 11;
 constexpr std::uint64_t kBlockBudget = 30000;
 
 bool fitsLevel4(const templates::TableLayout& layout) {
-  return std::none_of(layout.fields.begin(), layout.fields.end(), [](const engine::FieldSpec& f) {
+  return std::none_of(layout.fields.begin(), layout.fields.end(), [](const engine::FieldDefinition& f) {
     return f.kind == FieldKind::Long || f.kind == FieldKind::Logical || f.kind == FieldKind::AutoIncrement;
   });
 }
 
 int recordSize(const templates::TableLayout& layout) {
   int size = 0;
-  for (const engine::FieldSpec& f : layout.fields) size += engine::storedSize(f.kind, f.sizeByte);
+  for (const engine::FieldDefinition& f : layout.fields) size += engine::storedSize(f.kind, f.sizeByte);
   return size;
 }
 
@@ -47,17 +47,17 @@ OldTable::OldTable(const std::filesystem::path& folder, const templates::TableLa
                    const TableFormat& format, std::uint64_t expectedRecords)
     : layout_(layout), file_(folder / (layout.name + ".DB")), fromWindows_(1252, format.codePage) {
   const bool level4 = format.oldestLevel && fitsLevel4(layout);
-  engine::TableSpec spec;
-  spec.fields = layout.fields;
-  spec.keyFields = format.keyed ? layout.keyFields : 0;
-  spec.codePage = format.codePage;
+  engine::TableDefinition definition;
+  definition.fields = layout.fields;
+  definition.keyFields = format.keyed ? layout.keyFields : 0;
+  definition.codePage = format.codePage;
   if (format.codePage == 850) {
-    spec.sortOrder = 0x00;
-    spec.sortOrderName = "ascii";
+    definition.sortOrder = 0x00;
+    definition.sortOrderName = "ascii";
   }
-  spec.fileVersionId = level4 ? kLevel4 : kLevel5;
-  spec.blockSizeKiB = blockSizeFor(layout, level4, expectedRecords);
-  engine::createTable(platform::hostStorage(), file_, spec);
+  definition.fileVersionId = level4 ? kLevel4 : kLevel5;
+  definition.blockSizeKiB = blockSizeFor(layout, level4, expectedRecords);
+  engine::createTable(platform::hostStorage(), file_, definition);
   writer_ = std::make_unique<engine::TableWriter>(platform::hostStorage(), file_);
 }
 

@@ -76,7 +76,7 @@ templates::TableLayout archiveLayout(const templates::TableLayout& residents) {
 templates::TableLayout ledgerLayout(const templates::TableLayout& ledger, std::int64_t largestKey) {
   templates::TableLayout layout = ledger;
   if (largestKey > kLargestShortKey) {
-    engine::FieldSpec& key = layout.fields[static_cast<std::size_t>(layout.fieldIndex("Reskeyno"))];
+    engine::FieldDefinition& key = layout.fields[static_cast<std::size_t>(layout.fieldIndex("Reskeyno"))];
     key.kind = FieldKind::Long;
     key.sizeByte = 4;
   }

@@ -76,10 +76,10 @@ void BatchMove::execute() {
 void BatchMove::createDestination() {
   Database& database = destination_->database();
   std::filesystem::path file = database.tableFile(destination_->tableName());
-  engine::TableSpec spec;
+  engine::TableDefinition definition;
   for (Field* field : storedFields(*source_)) {
     const Dataset::Column& column = source_->columns()[source_->columnOf(*field)];
-    spec.fields.push_back(engine::FieldSpec{field->fieldName(), column.kind, column.sizeByte});
+    definition.fields.push_back(engine::FieldDefinition{field->fieldName(), column.kind, column.sizeByte});
   }
   if (OpenTables::instance().isOpen(file)) throw TableInUseError(file);
   OpenTables::instance().aboutToChange(file);
@@ -87,7 +87,7 @@ void BatchMove::createDestination() {
     bool sameTable = sql::lowerAscii(entry.path().stem().string()) == sql::lowerAscii(file.stem().string());
     if (sameTable && isIndexOrCheckFile(entry.path().extension().string())) database.storage().remove(entry.path());
   }
-  engine::createTable(database.storage(), file, spec);
+  engine::createTable(database.storage(), file, definition);
   OpenTables::instance().changed(file);
 }
 

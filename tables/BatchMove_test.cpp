@@ -134,11 +134,11 @@ class KeyedBatchMove : public testing::TablesFixture {
     fill("keyed", {{1, "Ann", 10}, {3, "Cy", 30}, {5, "Eve", 50}});
   }
   void create(const char* name, int keyFields = 1) {
-    engine::TableSpec spec;
-    spec.fields = {{"Keyno", engine::FieldKind::Long, 4}, {"Name", engine::FieldKind::Alpha, 10},
+    engine::TableDefinition definition;
+    definition.fields = {{"Keyno", engine::FieldKind::Long, 4}, {"Name", engine::FieldKind::Alpha, 10},
                    {"Amount", engine::FieldKind::Money, 8}};
-    spec.keyFields = keyFields;
-    engine::createTable(platform::hostStorage(), dataFolder() / name, spec);
+    definition.keyFields = keyFields;
+    engine::createTable(platform::hostStorage(), dataFolder() / name, definition);
   }
   struct Row {
     std::int64_t key;

@@ -13,8 +13,8 @@ namespace {
 
 using engine::FieldKind;
 
-engine::TableSpec specFromDefs(const std::vector<FieldDef>& defs) {
-  engine::TableSpec spec;
+engine::TableDefinition definitionFromDefs(const std::vector<FieldDef>& defs) {
+  engine::TableDefinition definition;
   for (const FieldDef& def : defs) {
     FieldKind kind = FieldKind::Alpha;
     switch (def.type) {
@@ -27,9 +27,9 @@ engine::TableSpec specFromDefs(const std::vector<FieldDef>& defs) {
       case FieldType::Memo: kind = FieldKind::Memo; break;
       default: break;
     }
-    spec.fields.push_back({def.name, kind, kind == FieldKind::Alpha ? def.size : sizeByteFor(kind, 1)});
+    definition.fields.push_back({def.name, kind, kind == FieldKind::Alpha ? def.size : sizeByteFor(kind, 1)});
   }
-  return spec;
+  return definition;
 }
 
 const std::optional<Variant> kOmitted;
@@ -50,7 +50,7 @@ class DesignQueries : public testing::TablesFixture {
     scratch_.folder("NEW");
 
     std::vector<FieldDef> residents = residentsFieldDefs();
-    engine::createTable(platform::hostStorage(), dataFolder() / "APPRES.DB", specFromDefs(residents));
+    engine::createTable(platform::hostStorage(), dataFolder() / "APPRES.DB", definitionFromDefs(residents));
     auto at = [&](const char* name) {
       for (std::size_t i = 0; i < residents.size(); ++i)
         if (residents[i].name == name) return i;
@@ -75,7 +75,7 @@ class DesignQueries : public testing::TablesFixture {
     appres.appendRecord(resident({{"UNIT_ID", text("R4")}, {"Surname", text("Green")},
                                   {"DateOut", day(2014, 1, 1)}, {"ActRntpm", money(200)}}));
 
-    engine::createTable(platform::hostStorage(), dataFolder() / "APPACC.DB", specFromDefs(ledgerFieldDefs()));
+    engine::createTable(platform::hostStorage(), dataFolder() / "APPACC.DB", definitionFromDefs(ledgerFieldDefs()));
     Table appacc(main_.Database1, "APPACC.DB");
     appacc.open();
     appacc.appendRecord({integer(1), integer(3), money(400), day(2015, 4, 1), text("Rent"), text("Cash"), logical(true)});
@@ -164,9 +164,9 @@ TEST_F(DesignQueries, LedgerQueryWithItsLinkedResidentOfEachRow) {
 }
 
 TEST_F(DesignQueries, ResidentKeysQueryReadsThePairsOfTheNewResidentsTable) {
-  engine::TableSpec spec;
-  spec.fields = {{"Keyno", FieldKind::AutoIncrement, 4}, {"Surname", FieldKind::Alpha, 20}, {"OldKeyno", FieldKind::Long, 4}};
-  engine::createTable(platform::hostStorage(), scratch_.path() / "NEW" / "Appres.DB", spec);
+  engine::TableDefinition definition;
+  definition.fields = {{"Keyno", FieldKind::AutoIncrement, 4}, {"Surname", FieldKind::Alpha, 20}, {"OldKeyno", FieldKind::Long, 4}};
+  engine::createTable(platform::hostStorage(), scratch_.path() / "NEW" / "Appres.DB", definition);
   Table& v4 = main_.Table7;
   v4.open();
   v4.appendRecord({kOmitted, text("Smith"), integer(1)});
@@ -187,7 +187,7 @@ TEST_F(DesignQueries, ResidentsComponentBindsTheVersionTwoLayoutButNotAWiderTitl
 
   std::vector<FieldDef> wider = residentsFieldDefs();
   wider[2].size = 5;
-  engine::createTable(platform::hostStorage(), dataFolder() / "ARCRES01.DB", specFromDefs(wider));
+  engine::createTable(platform::hostStorage(), dataFolder() / "ARCRES01.DB", definitionFromDefs(wider));
   main_.Table6.setTableName("ARCRES01.DB");
   try {
     main_.Table6.open();

@@ -19,12 +19,12 @@ namespace dorven::tables {
 namespace {
 
 void writeTable(Database& database, const std::filesystem::path& file, const sql::MemoryTable& source) {
-  engine::TableSpec spec;
+  engine::TableDefinition definition;
   for (const sql::ColumnInfo& column : source.columns) {
     engine::FieldKind kind = fieldKindOf(column.kind);
-    spec.fields.push_back({column.name, kind, sizeByteFor(kind, column.size)});
+    definition.fields.push_back({column.name, kind, sizeByteFor(kind, column.size)});
   }
-  engine::createTable(platform::hostStorage(), file, spec);
+  engine::createTable(platform::hostStorage(), file, definition);
   Table table(database, file.filename().string());
   table.open();
   for (const auto& row : source.rows) table.appendRecord(std::vector<std::optional<Variant>>(row.begin(), row.end()));

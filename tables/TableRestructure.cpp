@@ -60,15 +60,15 @@ std::optional<FieldKind> kindOf(std::uint16_t type, std::uint16_t subType) {
 
 bool isTextOrBytes(FieldKind kind) { return kind == FieldKind::Alpha || kind == FieldKind::Bytes; }
 
-std::uint16_t firstUnits(const engine::FieldSpec& spec) {
-  if (isTextOrBytes(spec.kind)) return static_cast<std::uint16_t>(spec.sizeByte);
-  if (engine::isBlob(spec.kind)) return static_cast<std::uint16_t>(spec.sizeByte - engine::kBlobDescriptorSize);
-  if (spec.kind == FieldKind::Bcd) return 32;
+std::uint16_t firstUnits(const engine::FieldDefinition& definition) {
+  if (isTextOrBytes(definition.kind)) return static_cast<std::uint16_t>(definition.sizeByte);
+  if (engine::isBlob(definition.kind)) return static_cast<std::uint16_t>(definition.sizeByte - engine::kBlobDescriptorSize);
+  if (definition.kind == FieldKind::Bcd) return 32;
   return 0;
 }
 
-std::uint16_t secondUnits(const engine::FieldSpec& spec) {
-  return spec.kind == FieldKind::Bcd ? static_cast<std::uint16_t>(spec.sizeByte) : 0;
+std::uint16_t secondUnits(const engine::FieldDefinition& definition) {
+  return definition.kind == FieldKind::Bcd ? static_cast<std::uint16_t>(definition.sizeByte) : 0;
 }
 
 int sizeByteOf(FieldKind kind, std::uint16_t units1, std::uint16_t units2) {
@@ -106,8 +106,8 @@ void alterTable(Database& database, const sql::AlterTableStatement& statement) {
     if (const auto* add = std::get_if<sql::AddColumn>(&action)) {
       FieldKind kind = fieldKindOf(add->type.kind);
       int sizeByte = kind == FieldKind::Bcd ? add->type.scale : sizeByteFor(kind, add->type.size);
-      engine::FieldSpec spec{inTableCodePage(database, file, add->name), kind, sizeByte};
-      rewriteClosedTable(database, file, [&] { engine::addColumn(database.storage(), file, spec); });
+      engine::FieldDefinition definition{inTableCodePage(database, file, add->name), kind, sizeByte};
+      rewriteClosedTable(database, file, [&] { engine::addColumn(database.storage(), file, definition); });
     } else {
       const std::string name = inTableCodePage(database, file, std::get<sql::DropColumn>(action).name);
       rewriteClosedTable(database, file, [&] { engine::dropColumn(database.storage(), file, name); });
@@ -164,22 +164,22 @@ void ChangeField(Table& table, const Field& field, FieldChangeRecord change) {
   if (field.calculated()) throw DatabaseError("Field '" + field.fieldName() + "' is not stored in the table");
 
   std::vector<engine::NewField> fields = engine::currentFields(table.header());
-  engine::FieldSpec& spec = fields.at(table.columnOf(field)).spec;
-  const LogicalType current = logicalTypeOf(spec.kind);
+  engine::FieldDefinition& definition = fields.at(table.columnOf(field)).definition;
+  const LogicalType current = logicalTypeOf(definition.kind);
   const std::uint16_t type = change.FieldType != 0 ? change.FieldType : current.type;
   const std::uint16_t subType = change.SubType != 0 ? change.SubType : current.subType;
-  const std::uint16_t units1 = change.Length != 0 ? change.Length : firstUnits(spec);
-  const std::uint16_t units2 = change.Precision != 0 ? change.Precision : secondUnits(spec);
+  const std::uint16_t units1 = change.Length != 0 ? change.Length : firstUnits(definition);
+  const std::uint16_t units2 = change.Precision != 0 ? change.Precision : secondUnits(definition);
   std::optional<FieldKind> kind = kindOf(type, subType);
   if (!kind)
     throw DatabaseError("No field kind has logical type " + std::to_string(type) + " and sub-type " +
                         std::to_string(subType));
   if (change.Name[0] != '\0') {
     engine::CodePageConverter toTable(kAnsiCodePage, tableCodePage(table.header()));
-    spec.name = toTable.convert(std::string(change.Name, strnlen(change.Name, sizeof change.Name)));
+    definition.name = toTable.convert(std::string(change.Name, strnlen(change.Name, sizeof change.Name)));
   }
-  spec.kind = *kind;
-  spec.sizeByte = sizeByteOf(*kind, units1, units2);
+  definition.kind = *kind;
+  definition.sizeByte = sizeByteOf(*kind, units1, units2);
 
   const std::filesystem::path file = table.file();
   Database& database = table.database();

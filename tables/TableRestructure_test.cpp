@@ -42,12 +42,12 @@ TEST(AddFieldStatement, IsBuiltExactlyAsTheConversionIssuesIt) {
 class Restructuring : public testing::TablesFixture {
  protected:
   void SetUp() override {
-    engine::TableSpec spec;
-    spec.fields = {{"ACCKey", FieldKind::Long, 4},
+    engine::TableDefinition definition;
+    definition.fields = {{"ACCKey", FieldKind::Long, 4},
                    {"Reskeyno", FieldKind::Short, 2},
                    {"Amount", FieldKind::Money, 8},
                    {"Narrative", FieldKind::Alpha, 50}};
-    engine::createTable(platform::hostStorage(), dataFolder() / "APPACC.DB", spec);
+    engine::createTable(platform::hostStorage(), dataFolder() / "APPACC.DB", definition);
     Table ledger(database_, "appacc");
     ledger.open();
     ledger.appendRecord({Variant::integer(1), Variant::integer(17), Variant::floating(400), Variant::text("Rent")});
@@ -228,10 +228,10 @@ namespace {
 class KeyedRestructuring : public testing::TablesFixture {
  protected:
   void SetUp() override {
-    engine::TableSpec spec;
-    spec.fields = {{"ACCKey", FieldKind::Long, 4}, {"Reskeyno", FieldKind::Short, 2}, {"Amount", FieldKind::Money, 8}};
-    spec.keyFields = 1;
-    engine::createTable(platform::hostStorage(), dataFolder() / "APPACC.DB", spec);
+    engine::TableDefinition definition;
+    definition.fields = {{"ACCKey", FieldKind::Long, 4}, {"Reskeyno", FieldKind::Short, 2}, {"Amount", FieldKind::Money, 8}};
+    definition.keyFields = 1;
+    engine::createTable(platform::hostStorage(), dataFolder() / "APPACC.DB", definition);
     Table ledger(database_, "APPACC");
     ledger.open();
     for (int key : {30, 10, 20}) ledger.appendRecord({Variant::integer(key), Variant::integer(key / 10), Variant::floating(key)});

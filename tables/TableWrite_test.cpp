@@ -158,9 +158,9 @@ TEST_F(TableWrite, AQueryStreamingHalfWayTakesItsCopyFromWhereItStood) {
 }
 
 TEST_F(TableWrite, TextsAreWrittenInTheTablesCodePage) {
-  engine::TableSpec spec = testing::peopleSpec();
-  spec.codePage = 850;
-  testing::createPeople(dataFolder() / "dos.db", spec);
+  engine::TableDefinition definition = testing::peopleDefinition();
+  definition.codePage = 850;
+  testing::createPeople(dataFolder() / "dos.db", definition);
   Table table(database_, "dos");
   table.open();
   table.appendRecord({kOmitted, Variant::text("caf\xe9")});

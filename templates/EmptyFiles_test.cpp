@@ -166,7 +166,7 @@ TEST(EmptyFiles, TextFieldsAreAtLeastAsWideAsTheVersion2FieldsTheyReceive) {
     const engine::Table t = openTemplate(c.table);
     const engine::FieldDescriptor& f = fieldAt(t, c.position);
     const TableLayout& source = schema.table(2, c.from);
-    const engine::FieldSpec& s = source.fields.at(static_cast<std::size_t>(source.fieldIndex(c.fromField)));
+    const engine::FieldDefinition& s = source.fields.at(static_cast<std::size_t>(source.fieldIndex(c.fromField)));
     ASSERT_EQ(f.kind, FieldKind::Alpha);
     EXPECT_GE(f.sizeByte, s.sizeByte);
   }

@@ -128,7 +128,7 @@ class Parser {
     if (current_.fieldIndex(words[0]) >= 0) fail("field \"" + words[0] + "\" appears twice");
     if (key && current_.keyFields != static_cast<int>(current_.fields.size()))
       fail("key field \"" + words[0] + "\" does not follow the key fields before it");
-    current_.fields.push_back(engine::FieldSpec{words[0], kind->second.kind, sizeByte});
+    current_.fields.push_back(engine::FieldDefinition{words[0], kind->second.kind, sizeByte});
     if (key) ++current_.keyFields;
   }
 

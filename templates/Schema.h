@@ -21,7 +21,7 @@ class SchemaError : public std::runtime_error {
 
 struct TableLayout {
   std::string name;
-  std::vector<engine::FieldSpec> fields;
+  std::vector<engine::FieldDefinition> fields;
   int keyFields = 0;  // the first keyFields fields form the primary key
 
   // The field's position, names compared without regard to ASCII case; -1 if absent.

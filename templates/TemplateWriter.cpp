@@ -10,18 +10,18 @@ constexpr std::uint8_t kTemplateBlockSizeKiB = 16;
 
 }  // namespace
 
-engine::TableSpec templateSpec(const TableLayout& layout) {
-  engine::TableSpec spec;
-  spec.fields = layout.fields;
-  spec.keyFields = layout.keyFields;
-  spec.codePage = 1252;
-  spec.blockSizeKiB = kTemplateBlockSizeKiB;
-  return spec;
+engine::TableDefinition templateDefinition(const TableLayout& layout) {
+  engine::TableDefinition definition;
+  definition.fields = layout.fields;
+  definition.keyFields = layout.keyFields;
+  definition.codePage = 1252;
+  definition.blockSizeKiB = kTemplateBlockSizeKiB;
+  return definition;
 }
 
 void writeTemplates(platform::Storage& storage, const Schema& schema, const std::filesystem::path& folder) {
   for (const TableLayout& layout : schema.tables(4))
-    engine::createTable(storage, folder / (layout.name + ".DB"), templateSpec(layout));
+    engine::createTable(storage, folder / (layout.name + ".DB"), templateDefinition(layout));
 }
 
 }  // namespace dorven::templates

@@ -10,8 +10,8 @@
 
 namespace dorven::templates {
 
-// The specification the engine creates a version 4 template with.
-engine::TableSpec templateSpec(const TableLayout& layout);
+// The definition the engine creates a version 4 template with.
+engine::TableDefinition templateDefinition(const TableLayout& layout);
 
 // Creates every version 4 table of `schema` as NAME.DB in `folder`, which must exist.
 void writeTemplates(platform::Storage& storage, const Schema& schema, const std::filesystem::path& folder);

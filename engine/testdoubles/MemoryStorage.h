@@ -1,6 +1,6 @@
 #pragma once
 // For tests: a Storage that keeps its files in memory, so a test can build,
-// damage and inspect table files byte by byte. Also counts writes, which shows
+// damage and examine table files byte by byte. Also counts writes, which shows
 // whether a writer buffers its blocks.
 
 #include <map>

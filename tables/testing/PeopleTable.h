@@ -9,17 +9,17 @@
 namespace dorven::tables::testing {
 
 // Keyno (auto-increment), Name (text 10), Amount (money), Born (date), Member (logical), Notes (memo).
-inline engine::TableSpec peopleSpec() {
+inline engine::TableDefinition peopleDefinition() {
   using engine::FieldKind;
-  engine::TableSpec spec;
-  spec.fields = {{"Keyno", FieldKind::AutoIncrement, 4}, {"Name", FieldKind::Alpha, 10},
+  engine::TableDefinition definition;
+  definition.fields = {{"Keyno", FieldKind::AutoIncrement, 4}, {"Name", FieldKind::Alpha, 10},
                  {"Amount", FieldKind::Money, 8},         {"Born", FieldKind::Date, 4},
                  {"Member", FieldKind::Logical, 1},       {"Notes", FieldKind::Memo, 20}};
-  return spec;
+  return definition;
 }
 
-inline void createPeople(const std::filesystem::path& file, engine::TableSpec spec = peopleSpec()) {
-  engine::createTable(platform::hostStorage(), file, spec);
+inline void createPeople(const std::filesystem::path& file, engine::TableDefinition definition = peopleDefinition()) {
+  engine::createTable(platform::hostStorage(), file, definition);
 }
 
 }  // namespace dorven::tables::testing
