@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <memory>
 
 #include "app/FolderChecks.h"
 #include "common/Procsfx.h"
@@ -65,6 +66,11 @@ TMain::TMain(MainEnvironment environment)
       Button1("Button1", &Form, {240, 488, 75, 25}, "Close"),
       Memo1("Memo1", &Form, {568, 8, 305, 505}),
       env_(std::move(environment)) {
+  // Both databases find their folders through the window's drives, which
+  // outlive the window.
+  const std::shared_ptr<const platform::DriveMap> drives(std::shared_ptr<void>(), &env_.drives);
+  Database1.setFileSystem(platform::hostStorage(), drives);
+  Database2.setFileSystem(platform::hostStorage(), drives);
   RadioGroup1.setItemIndex(0);
   for (DirectoryEdit* edit : {&DirectoryEdit1, &DirectoryEdit2}) {
     edit->setText(kNoFolderYet);
@@ -83,6 +89,9 @@ TMain::TMain(MainEnvironment environment)
   };
   ConvertBtn.onClick = [this] { ConvertBtnClick(&ConvertBtn); };
   Button1.onClick = [this] { Button1Click(); };
+  Table4.setOnCalcFields([this](tables::Dataset& dataSet) { Table4CalcFields(dataSet); });
+  Table6.setOnCalcFields([this](tables::Dataset& dataSet) { Table6CalcFields(dataSet); });
+  Query3.setOnCalcFields([this](tables::Dataset& dataSet) { Query3CalcFields(dataSet); });
 }
 
 std::vector<const Control*> TMain::TabOrder() const {

@@ -8,6 +8,7 @@
 // The steps that the run calls (Steps.cpp) are members, so that they read the
 // catalogue's components, RunSettings and the window as their own.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,15 +141,36 @@ class TMain : public tables::Catalogue {
   void Copythesefiles(const std::string& sourceFolder, const std::string& targetFolder, const std::string& mask);
   void MyCopyFile(const std::string& source, const std::string& target);
 
-  // The conversion steps. The restructuring of the old ledger table
-  // (AddFieldtoTable, ChangeAFieldTypetoLongInteger) comes with the catalogue.
+  // The conversion steps (steps/, one source each), in the run's order. The
+  // restructuring of the old ledger table (AddFieldtoTable,
+  // ChangeAFieldTypetoLongInteger) comes with the catalogue.
   void ArchiveResidents(const Control* Sender);
+  void ArchiveandDelete(tables::Table& table, const std::string& TableName);
+
   void BuildItemsTable();
+  bool AddItems(const std::string& FieldName, const std::string& TableName, int ItemType);
+  // The number of the first item of list ItemType whose text equals
+  // CapitaliseWords(Text); 0 when there is none.
+  std::int32_t Getcode(int ItemType, std::string_view Text);
+
   void BuildApproomsTable();
+  void Table4CalcFields(tables::Dataset& DataSet);
+
   void BuildStdChgTable();
+  void GetStdRentDatafromAppres(const std::string& AmountField, const std::string& PerNight, const std::string& Kind,
+                                const std::string& Period);
+
   void DoalltheAppresArcResTables();
+  void BuildAppresArcResTable(const std::string& TableName);
+  void Table6CalcFields(tables::Dataset& DataSet);
+
   void BuildAppChgTable();
+  void PostanAppchgRecordforThisField(const std::string& FieldName, const std::string& Kind);
+  void Query3CalcFields(tables::Dataset& DataSet);
+
   void BuildAppaccTable();
+  void PostorNottoAppacc(const std::string& ColumnName, const std::string& Kind, bool Charge);
+
   void CopyIdenticalTables();
 
   const MainEnvironment& Environment() const { return env_; }

@@ -1,8 +1,11 @@
 # One static library per layer folder, built from every .cpp below it, and one
 # GoogleTest executable from its *_test.cpp files. Sources ending in _posix or
 # _windows are platform code, chosen here rather than by #ifdef in the logic.
+# INTO other: the folder's sources join the library of layer `other` (a folder
+# holding the members of a class another layer declares); its tests still run
+# on their own.
 function(dorven_layer layer)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE_REGEX" ${ARGN})
+  cmake_parse_arguments(ARG "" "INTO" "DEPS;TEST_DEPS;EXCLUDE_REGEX" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(tests ${srcs})
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
@@ -19,12 +22,18 @@ function(dorven_layer layer)
   if(NOT srcs)
     return()
   endif()
-  add_library(dorven_${layer} STATIC ${srcs})
-  target_include_directories(dorven_${layer} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(dorven_${layer} PUBLIC ${ARG_DEPS})
+  set(library dorven_${layer})
+  if(ARG_INTO)
+    set(library dorven_${ARG_INTO})
+    target_sources(${library} PRIVATE ${srcs})
+  else()
+    add_library(${library} STATIC ${srcs})
+    target_include_directories(${library} PUBLIC ${CMAKE_SOURCE_DIR})
+  endif()
+  target_link_libraries(${library} PUBLIC ${ARG_DEPS})
   if(tests)
     add_executable(${layer}_tests ${tests})
-    target_link_libraries(${layer}_tests PRIVATE dorven_${layer} dorven_testsupport ${ARG_TEST_DEPS})
+    target_link_libraries(${layer}_tests PRIVATE ${library} dorven_testsupport ${ARG_TEST_DEPS})
     gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -43,6 +43,11 @@ struct Catalogue {
   }
   void PackParadoxTable(Table& table, Database& database) { tables::PackParadoxTable(table, database); }
 
+  // The version 4 key of the resident whose version 2 key is OldKey, from the
+  // version 4 residents table through ResKeyNosQuery (opened on first use,
+  // first row in the query's order wins); 0 when there is none.
+  std::int32_t GetNewKeyno(std::int32_t OldKey);
+
   Database Database1{"DORVENDB"};  // version 2 data
   Database Database2{"LEDVIADB"};  // version 4 data
   EngineSession Session{Database1};
