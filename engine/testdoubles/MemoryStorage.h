@@ -3,6 +3,7 @@
 // damage and examine table files byte by byte. Also counts writes, which shows
 // whether a writer buffers its blocks.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>

@@ -1,0 +1,13 @@
+// The table reader over a data file alone.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/testdoubles/MemoryStorage.h"
+#include "fuzz/ReadWholeTable.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  dorven::engine::testdoubles::MemoryStorage storage;
+  storage.put("t/FUZZ.DB", {data, data + size});
+  dorven::fuzz::readWholeTable(storage, "t/FUZZ.DB");
+  return 0;
+}
