@@ -108,15 +108,20 @@ void BlobFileWriter::recordFreeChunks() {
     if (entry == 0 || entry == key) {
       codec::putU32(&header_[pos], key);
       codec::putU16(&header_[pos + 4], freeChunks);
+      headerDirty_ = true;
       return;
     }
     pos += kFreeSpaceEntrySize;
   }
 }
 
+// The header only when it changed: a writer that stored nothing since its
+// last flush must not put back an old header over another writer's.
 void BlobFileWriter::flush() {
   if (!block_.empty()) writeSuballocatedBlock();
+  if (!headerDirty_) return;
   file_->writeAt(0, header_);
+  headerDirty_ = false;
 }
 
 }  // namespace dorven::engine

@@ -45,6 +45,7 @@ class BlobFileWriter {
   int nextChunk_ = 0;
   int nextEntry_ = 0;
   bool dirty_ = false;
+  bool headerDirty_ = false;
 };
 
 }  // namespace dorven::engine

@@ -109,8 +109,10 @@ TEST(KeyedTableWriterTest, RecordsStayInKeyOrderThroughSplitsAndTheIndexFollows)
         EXPECT_THROW(writer.append({key, text}), KeyViolationError);
         continue;
       }
-      writer.append({key, text});
+      const std::uint32_t number = writer.append({key, text});
       model[key] = text;
+      EXPECT_EQ(number, static_cast<std::uint32_t>(std::distance(model.begin(), model.find(key))))
+          << "the record's number in key order";
     }
     writer.close();
   }

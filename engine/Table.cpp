@@ -6,6 +6,7 @@
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
+#include "engine/TableWriter.h"
 
 namespace dorven::engine {
 
@@ -27,6 +28,7 @@ TableHeader readTableHeader(const platform::ReadableFile& file, const std::files
 }
 
 Table::Table(platform::Storage& storage, const std::filesystem::path& file) : path_(file) {
+  flushPendingWrites(file);
   if (!storage.exists(file)) throw NotFoundError(file);
   file_ = storage.openRead(file);
   header_ = readTableHeader(*file_, path_);

@@ -1,7 +1,8 @@
 #pragma once
 // Reading a Paradox table: its header, its records in table order (the chain of
 // data blocks from the first block) and the values of their fields, blobs
-// included. A scan reads one block at a time into one buffer.
+// included. A scan reads one block at a time into one buffer. Opening sees the
+// changes of every writer of this process (TableWriter.h).
 //
 // Throws on open: NotFoundError (no .DB, or blob fields without a .MB),
 // CorruptFileError, PasswordProtectedError, platform::IoError.

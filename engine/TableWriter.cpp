@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <set>
 
 #include "engine/BlobFile.h"
@@ -64,6 +65,35 @@ std::filesystem::path existingOrNewCompanion(platform::Storage& storage, const s
 
 std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
+// The writers holding changes not yet in their files, with the key of the file.
+struct PendingWriters {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, TableWriter*>> writers;
+};
+
+PendingWriters& pendingWriters() {
+  static PendingWriters pending;
+  return pending;
+}
+
+std::string pendingKey(const std::filesystem::path& file) {
+  std::string key = file.lexically_normal().string();
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+  return key;
+}
+
+void addPending(const std::filesystem::path& file, TableWriter* writer) {
+  PendingWriters& pending = pendingWriters();
+  std::lock_guard lock(pending.mutex);
+  pending.writers.emplace_back(pendingKey(file), writer);
+}
+
+void removePending(TableWriter* writer) {
+  PendingWriters& pending = pendingWriters();
+  std::lock_guard lock(pending.mutex);
+  std::erase_if(pending.writers, [writer](const auto& entry) { return entry.second == writer; });
+}
+
 constexpr std::uint8_t kAsciiSortOrder = 0x00;
 constexpr std::uint8_t kAnsiIntlSortOrder = 0x62;
 
@@ -112,8 +142,23 @@ void requireKeysOrderedByBytes(const TableHeader& header, const std::filesystem:
                                        header.sortOrderName + "\", which is not supported for writing keys");
 }
 
+void flushPendingWrites(const std::filesystem::path& file) {
+  PendingWriters& pending = pendingWriters();
+  std::vector<TableWriter*> writers;
+  {
+    std::lock_guard lock(pending.mutex);
+    if (pending.writers.empty()) return;
+    const std::string key = pendingKey(file);
+    for (const auto& [name, writer] : pending.writers)
+      if (name == key) writers.push_back(writer);
+  }
+  // Outside the lock: a flush takes its writer off the list.
+  for (TableWriter* writer : writers) writer->flush();
+}
+
 TableWriter::TableWriter(platform::Storage& storage, const std::filesystem::path& file)
     : storage_(storage), path_(file) {
+  flushPendingWrites(file);
   if (!storage.exists(file)) throw NotFoundError(file);
   file_ = storage.openWrite(file, platform::OpenMode::Existing);
   header_ = readTableHeader(*file_, path_);
@@ -219,8 +264,14 @@ std::uint32_t TableWriter::insertKeyed() {
   DataBlockHeader h = readDataBlock(*file_, path_, header_, blocksPresent_, index_[e].block, block);
   auto [pos, found] = findInBlock(block, h.records, key);
   if (found) throw KeyViolationError();
+  // Counted from the nearer end of the index: appends in key order stay cheap.
   std::uint32_t number = static_cast<std::uint32_t>(pos);
-  for (std::size_t i = 0; i < e; ++i) number += index_[i].records;
+  if (e < index_.size() / 2) {
+    for (std::size_t i = 0; i < e; ++i) number += index_[i].records;
+  } else {
+    number += header_.numRecords;
+    for (std::size_t i = e; i < index_.size(); ++i) number -= index_[i].records;
+  }
   auto recordAt = [&](std::vector<std::uint8_t>& b, int i) {
     return b.begin() + kDataBlockHeaderSize + static_cast<std::ptrdiff_t>(i * size);
   };
@@ -270,6 +321,15 @@ TableWriter::~TableWriter() {
   } catch (...) {
     // Nowhere to report from a destructor; close() reports the same failure.
   }
+  if (pending_) removePending(this);
+}
+
+void TableWriter::markChanged() {
+  headerDirty_ = true;
+  changedSinceClose_ = true;
+  if (pending_) return;
+  addPending(path_, this);
+  pending_ = true;
 }
 
 void TableWriter::encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement) {
@@ -342,8 +402,7 @@ std::uint32_t TableWriter::append(const std::vector<Value>& values) {
             tail_.begin() + kDataBlockHeaderSize + static_cast<std::ptrdiff_t>(tailRecords_) * header_.recordSize);
   ++tailRecords_;
   tailDirty_ = true;
-  headerDirty_ = true;
-  changedSinceClose_ = true;
+  markChanged();
   return header_.numRecords++;
 }
 
@@ -361,8 +420,7 @@ std::uint32_t TableWriter::appendKeyed(const std::vector<Value>& values) {
     throw;
   }
   ++header_.numRecords;
-  headerDirty_ = true;
-  changedSinceClose_ = true;
+  markChanged();
   return number;
 }
 
@@ -411,8 +469,7 @@ void TableWriter::update(std::uint32_t recordNumber, const std::vector<Value>& v
     throw;
   }
   file_->writeAt(offset, record_);
-  headerDirty_ = true;
-  changedSinceClose_ = true;
+  markChanged();
 }
 
 void TableWriter::remove(std::uint32_t recordNumber) {
@@ -426,8 +483,7 @@ void TableWriter::remove(std::uint32_t recordNumber) {
   std::copy(recordAt(at.index + 1), recordAt(h.records), recordAt(at.index));
   --h.records;
   --header_.numRecords;
-  headerDirty_ = true;
-  changedSinceClose_ = true;
+  markChanged();
   if (header_.keyed()) {
     auto entry = std::find_if(index_.begin(), index_.end(), [&](const IndexEntry& e) { return e.block == at.block; });
     if (h.records == 0) {
@@ -470,11 +526,16 @@ void TableWriter::writeU16(std::uint64_t offset, std::uint16_t value) {
 void TableWriter::flush() {
   writeTail();
   if (blobs_) blobs_->flush();
-  if (!headerDirty_) return;
-  if (header_.keyed()) writePrimaryIndex(storage_, indexPath_, header_, index_);
-  header_.lastWriteTime = now();
-  file_->writeAt(0, serialiseHeader(header_));
-  headerDirty_ = false;
+  if (headerDirty_) {
+    if (header_.keyed()) writePrimaryIndex(storage_, indexPath_, header_, index_);
+    header_.lastWriteTime = now();
+    file_->writeAt(0, serialiseHeader(header_));
+    headerDirty_ = false;
+  }
+  if (pending_) {
+    removePending(this);
+    pending_ = false;
+  }
 }
 
 std::vector<std::string> TableWriter::close() {

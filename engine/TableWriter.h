@@ -15,6 +15,10 @@
 // is refused before anything is written. close() also brings the table's
 // secondary indexes in step with the records (rebuilt, or removed with a warning).
 //
+// A writer holds its changes until flush, but no open in this process misses
+// them: opening a table (reader or writer) first flushes every writer of this
+// process that holds unwritten changes to the same file.
+//
 // Throws: NotFoundError, CorruptFileError, PasswordProtectedError, NotWritableError
 // (write-protected, needs repair, level 3), KeyViolationError, ValueError (a value that does
 // not fit its field; the table is unchanged), TableFullError (no more blocks;
@@ -65,6 +69,10 @@ void createTable(platform::Storage& storage, const std::filesystem::path& file, 
 // order gives them.
 void requireKeysOrderedByBytes(const TableHeader& header, const std::filesystem::path& file);
 
+// Flushes every writer of this process holding unwritten changes to `file`
+// (the same path, letter case aside). Throws what their flush throws.
+void flushPendingWrites(const std::filesystem::path& file);
+
 class TableWriter {
  public:
   TableWriter(platform::Storage& storage, const std::filesystem::path& file);
@@ -114,6 +122,7 @@ class TableWriter {
   std::uint32_t insertKeyed();  // returns the record's number
   std::uint32_t appendKeyed(const std::vector<Value>& values);
   void writeBlock(std::uint16_t number, std::vector<std::uint8_t>& block, const DataBlockHeader& h);
+  void markChanged();
 
   platform::Storage& storage_;
   std::filesystem::path path_;
@@ -128,6 +137,7 @@ class TableWriter {
   bool tailDirty_ = false;
   bool headerDirty_ = false;
   bool changedSinceClose_ = false;
+  bool pending_ = false;  // listed among the writers with unwritten changes
   std::filesystem::path indexPath_;  // keyed tables only
   std::vector<IndexEntry> index_;    // keyed tables: data blocks in chain order
   int keySize_ = 0;

@@ -13,7 +13,11 @@ namespace dorven::tables {
 Table::Table(Database& database, std::string tableName) : database_(&database), tableName_(std::move(tableName)) {}
 
 Table::~Table() {
-  close();
+  try {
+    close();
+  } catch (...) {
+    // Nowhere to report from a destructor: close a table that was written before destroying it.
+  }
   if (master_ != nullptr) unlinkDetail(*master_, *this);
 }
 
@@ -86,14 +90,18 @@ std::vector<Dataset::Column> Table::openSource() {
 void Table::closeSource() {
   if (watch_) OpenTables::instance().unwatch(*watch_);
   watch_.reset();
-  writer_.reset();
   cursor_.reset();
   cursorStale_ = false;
+  readerStale_ = false;
   reader_.reset();
   toAnsi_.reset();
   fromAnsi_.reset();
+  std::unique_ptr<engine::TableWriter> writer = std::move(writer_);
   if (!file_.empty()) OpenTables::instance().release(file_, exclusive_);
   file_.clear();
+  // Last, once the table is closed whatever happens: the writer's held
+  // changes reach the file here, and a failure to write them is the close's.
+  if (writer) writer->close();
 }
 
 void Table::decode(std::vector<Variant>& row) const {
@@ -128,13 +136,26 @@ bool Table::readMatching(std::vector<Variant>& row) {
   return false;
 }
 
-void Table::refreshIfChanged() {
+// Another object wrote the file: what our writer holds is out of date.
+void Table::refreshIfChangedElsewhere() {
   if (!changed_) return;
   writer_.reset();
-  reader_ = std::make_unique<engine::Table>(database_->storage(), file_);
-  cursor_.reset();
-  cursorStale_ = true;
+  reopenReader();
   changed_ = false;
+}
+
+void Table::refreshIfChanged() {
+  refreshIfChangedElsewhere();
+  if (readerStale_) reopenReader();
+}
+
+// The reader took the header at open; a new one sees the changes since (the
+// engine flushes the writer for it).
+void Table::reopenReader() {
+  cursor_.reset();
+  reader_ = std::make_unique<engine::Table>(database_->storage(), file_);
+  cursorStale_ = true;
+  readerStale_ = false;
 }
 
 bool Table::readFirst(std::vector<Variant>& row) {
@@ -170,6 +191,7 @@ std::int64_t Table::countRecords() {
 }
 
 void Table::seekAfter(std::uint32_t recordsBefore) {
+  if (readerStale_) reopenReader();
   cursor_.emplace(reader_->records());
   cursorStale_ = false;
   for (std::uint32_t i = 0; i < recordsBefore && cursor_->next(); ++i) {
@@ -178,20 +200,17 @@ void Table::seekAfter(std::uint32_t recordsBefore) {
 
 engine::TableWriter& Table::beginChange() {
   if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
-  refreshIfChanged();
+  refreshIfChangedElsewhere();
   OpenTables::instance().aboutToChange(file_);
+  changed_ = false;  // set by our own watch just now
   if (!writer_) writer_ = std::make_unique<engine::TableWriter>(database_->storage(), file_);
   return *writer_;
 }
 
 void Table::endChange() {
-  writer_->flush();
   OpenTables::instance().changed(file_);
-  // The reader took the header at open; read it again to see the change.
-  cursor_.reset();
-  reader_ = std::make_unique<engine::Table>(database_->storage(), file_);
+  readerStale_ = true;
   cursorStale_ = true;
-  changed_ = false;
 }
 
 std::vector<engine::Value> Table::storedValues(const std::vector<Variant>& values) const {
@@ -204,15 +223,15 @@ std::vector<engine::Value> Table::storedValues(const std::vector<Variant>& value
 
 void Table::appendRecord(const std::vector<std::optional<Variant>>& values) {
   if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
-  // A copy: the write replaces the reader, and its header with it.
-  const std::vector<engine::FieldDescriptor> fields = reader_->header().fields;
-  if (values.size() > fields.size())
-    throw DatabaseError(std::to_string(values.size()) + " values for the " + std::to_string(fields.size()) +
+  const std::vector<engine::FieldDescriptor>* fieldList = &reader_->header().fields;
+  if (values.size() > fieldList->size())
+    throw DatabaseError(std::to_string(values.size()) + " values for the " + std::to_string(fieldList->size()) +
                         " fields of " + file_.string());
-  std::vector<engine::Value> stored(fields.size());
+  std::vector<engine::Value> stored(fieldList->size());
   for (std::size_t i = 0; i < values.size(); ++i)
-    if (values[i]) stored[i] = toStored(*values[i], fields[i], columns()[i].name, *fromAnsi_);
+    if (values[i]) stored[i] = toStored(*values[i], (*fieldList)[i], columns()[i].name, *fromAnsi_);
   engine::TableWriter& writer = beginChange();
+  const std::vector<engine::FieldDescriptor>& fields = writer.header().fields;
   position_ = writer.append(stored);
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].kind == engine::FieldKind::AutoIncrement && engine::isNull(stored[i]))

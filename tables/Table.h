@@ -10,10 +10,13 @@
 // table shows only its records whose index field equals the master field in
 // the master's current record; none when the master has no current record.
 //
-// Writing goes to the file at once through the engine's writer, after any
-// open query reading the table has taken its fixed copy (Query.h). Another
-// open table object on the same file sees the change from its next move on
-// (first reads the table afresh; next goes on after the record it stood on).
+// Writing goes through one engine writer kept for the open table, after any
+// open query reading the table has taken its fixed copy (Query.h). The writer
+// holds its changes until the table closes or anything in this program opens
+// the file (engine/TableWriter.h), so every reader sees them; close throws
+// what writing them throws (the table is closed all the same). Another open
+// table object on the same file sees the change from its next move on (first
+// reads the table afresh; next goes on after the record it stood on).
 //
 // Open throws engine::NotFoundError naming the file for a missing table,
 // FolderNotFoundError for a missing folder, the engine's errors for a damaged
@@ -67,7 +70,7 @@ class Table : public Dataset {
   // The host file of the open table. REQUIRES: active.
   const std::filesystem::path& file() const { return file_; }
   // The engine's header of the open table. REQUIRES: active.
-  const engine::TableHeader& header() const { return reader_->header(); }
+  const engine::TableHeader& header() const { return writer_ ? writer_->header() : reader_->header(); }
   // Differs at every open of a table in this program, so that whoever keeps
   // what it read can tell a reopened table (OpenTables::changeCount tells a
   // written one). REQUIRES: active.
@@ -89,6 +92,8 @@ class Table : public Dataset {
   std::optional<Variant> masterKey();
   void seekAfter(std::uint32_t recordsBefore);
   void refreshIfChanged();
+  void refreshIfChangedElsewhere();
+  void reopenReader();
   engine::TableWriter& beginChange();
   void endChange();
   std::vector<engine::Value> storedValues(const std::vector<Variant>& values) const;
@@ -111,6 +116,7 @@ class Table : public Dataset {
   std::unique_ptr<engine::TableWriter> writer_;
   std::uint32_t position_ = 0;  // the current record's number in table order
   bool cursorStale_ = false;    // the file changed since the cursor was made
+  bool readerStale_ = false;    // written through writer_ since the reader opened
   bool changed_ = false;        // written through another object since the reader opened
   std::optional<OpenTables::WatchId> watch_;
 };
