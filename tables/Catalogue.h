@@ -8,6 +8,7 @@
 #include "tables/BatchMove.h"
 #include "tables/Database.h"
 #include "tables/EngineSession.h"
+#include "tables/NewKeyNumbers.h"
 #include "tables/Query.h"
 #include "tables/Table.h"
 #include "tables/TableRestructure.h"
@@ -72,6 +73,8 @@ struct Catalogue {
   Query Query4{Database1};
   Table Table13{Database1};
   BatchMove BatchMove2{Query4, Table13, BatchMode::Copy};  // mode set before each run
+
+  NewKeyNumbers newKeyNumbers_;  // GetNewKeyno's pairs, read once per open of ResKeyNosQuery
 };
 
 }  // namespace dorven::tables

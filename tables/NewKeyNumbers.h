@@ -1,0 +1,30 @@
+#pragma once
+// The pairs of new and old resident keys that ResKeyNosQuery returns, read
+// once per open of the query, so that each lookup costs constant time and
+// answers what a scan from the query's first row would: the new key of the
+// first row with that old key (in the query's order), 0 when there is none.
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "tables/Query.h"
+
+namespace dorven::tables {
+
+class NewKeyNumbers {
+ public:
+  // Opens the query when it is closed. Reads its rows again when it is not
+  // where the last reading left it, at its end: it was closed and reopened or
+  // moved since. Throws what opening and reading the query throw.
+  std::int32_t lookup(Query& query, std::int32_t oldKey);
+
+ private:
+  bool holdsRowsOf(Query& query);
+  void read(Query& query);
+
+  // Old keys as the query's field reads them (a blank reads 0).
+  std::unordered_map<std::int64_t, std::int32_t> newKeys_;
+  bool read_ = false;
+};
+
+}  // namespace dorven::tables
