@@ -13,6 +13,7 @@ namespace dorven::engine {
 namespace {
 
 constexpr std::size_t kBlobPreviewBytes = 16;
+constexpr double kLargestTimestamp = 2147483648.0 * codec::kMillisecondsPerDay;
 
 const char* fileTypeText(int type) {
   switch (type) {
@@ -82,7 +83,7 @@ void appendTime(std::string& out, std::int64_t ms) {
                 ms / 1000 % 60, ms % 1000);
 }
 
-void appendValue(std::string& out, const FieldDescriptor& field, const Value& v) {
+void appendValue(std::string& out, const FieldDescriptor& field, const Value& v, const std::filesystem::path& file) {
   if (isNull(v)) return;
   switch (field.kind) {
     case FieldKind::Alpha: case FieldKind::Memo:
@@ -101,7 +102,11 @@ void appendValue(std::string& out, const FieldDescriptor& field, const Value& v)
       appendTime(out, std::get<std::int64_t>(v));
       break;
     case FieldKind::Timestamp: {
-      auto ms = static_cast<std::int64_t>(std::llround(std::get<double>(v)));
+      // Beyond the days a date field holds, the day and time of day overflow the integers below.
+      const double stored = std::get<double>(v);
+      if (!(std::fabs(stored) < kLargestTimestamp))
+        throw CorruptFileError(file, "field \"" + field.name + "\": timestamp " + format("%g", stored) + " out of range");
+      auto ms = static_cast<std::int64_t>(std::llround(stored));
       std::int64_t day = floorDiv(ms, codec::kMillisecondsPerDay);
       appendDate(out, day);
       out += ' ';
@@ -177,7 +182,7 @@ DumpSummary dumpTable(const Table& table, std::ostream& out) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) line += ',';
       try {
-        appendValue(line, fields[i], table.value(cursor.record(), static_cast<int>(i)));
+        appendValue(line, fields[i], table.value(cursor.record(), static_cast<int>(i)), table.path());
       } catch (const EngineError& e) {
         line += "!ERR(" + std::string(e.what()) + ")";
         ++summary.unreadableValues;

@@ -6,6 +6,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/Codec.h"
+#include "engine/TableWriter.h"
+#include "engine/testdoubles/MemoryStorage.h"
 #include "testsupport/Samples.h"
 
 namespace dorven::engine {
@@ -30,6 +33,28 @@ TEST(DumpTest, EverySampleTableDumpsExactlyAsTheReference) {
     EXPECT_EQ(summary.unreadableValues, 0u);
     EXPECT_EQ(summary.records, table.header().numRecords);
   }
+}
+
+// A stored timestamp far outside the calendar once overflowed while being split
+// into day and time of day; it is an unreadable value, and its neighbours print.
+TEST(DumpTest, TimestampBeyondTheCalendarIsAnUnreadableValue) {
+  testdoubles::MemoryStorage storage;
+  const std::filesystem::path db = "/data/T.DB";
+  TableDefinition definition;
+  definition.fields = {{"When", FieldKind::Timestamp, 8}};
+  createTable(storage, db, definition);
+  TableWriter writer(storage, db);
+  for (double stored : {1e300, -9.3e18, 730'486.0 * codec::kMillisecondsPerDay}) writer.append({stored});
+  writer.close();
+
+  Table table(storage, db);
+  std::ostringstream out;
+  DumpSummary summary = dumpTable(table, out);
+  EXPECT_EQ(summary.unreadableValues, 2u);
+  const std::string dump = out.str();
+  EXPECT_NE(dump.find("!ERR(/data/T.DB: corrupt file: field \"When\": timestamp 1e+300 out of range)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("!ERR(/data/T.DB: corrupt file: field \"When\": timestamp -9.3e+18 out of range)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\n01/01/2001 00:00:00.000\n"), std::string::npos) << dump;
 }
 
 }  // namespace

@@ -90,7 +90,10 @@ class Checker {
         problem(where + "an empty table needs an empty index (root 1, levels 0, no entries)");
       return;
     }
-    if (root == 0 || root > fileBlocks) return problem(where + "root block " + std::to_string(root) + " outside the file");
+    // A file cut short holds fewer blocks than it declares; only those are read.
+    const std::size_t blocksPresent = px.size() < static_cast<std::size_t>(headerSize) ? 0 : (px.size() - headerSize) / blockSize;
+    const std::uint16_t blocks = static_cast<std::uint16_t>(std::min<std::size_t>(fileBlocks, blocksPresent));
+    if (root == 0 || root > blocks) return problem(where + "root block " + std::to_string(root) + " outside the file");
     auto blockAt = [&](std::uint16_t b) { return &px[headerSize + static_cast<std::size_t>(b - 1) * blockSize]; };
     std::uint32_t entries = 0;
     std::uint32_t visited = 0;
@@ -98,11 +101,11 @@ class Checker {
     // Walks block b at depth d; returns its first key and record count.
     std::function<std::optional<std::pair<std::vector<std::uint8_t>, std::uint32_t>>(std::uint16_t, int)> walk =
         [&](std::uint16_t b, int depth) -> std::optional<std::pair<std::vector<std::uint8_t>, std::uint32_t>> {
-      if (b == 0 || b > fileBlocks) {
+      if (b == 0 || b > blocks) {
         problem(where + "a child block " + std::to_string(b) + " outside the file");
         return std::nullopt;
       }
-      if (++visited > fileBlocks) {  // each block has one parent: more visits mean a loop
+      if (++visited > blocks) {  // each block has one parent: more visits mean a loop
         problem(where + "the index visits block " + std::to_string(b) + " more than once");
         return std::nullopt;
       }

@@ -90,6 +90,7 @@ TEST(IndexCheckTest, EachDamageIsNamed) {
          child[1] = static_cast<std::uint8_t>(root);
        },
        "count is not the sum of its child's"},
+      {"index cut short", [](MemoryStorage& s) { s.bytes(kPx).resize(2048 + 512); }, "outside the file"},
       {"no index", [](MemoryStorage& s) { s.files.erase(kPx.string()); }, "without a .PX"},
       {"level-1 count",
        [](MemoryStorage& s) {
