@@ -81,5 +81,31 @@ TEST(BadQueries, ThePositionPointsAtTheOffendingToken) {
   }
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Deep nesting once exhausted the parser's stack and crashed the program.
+TEST(BadQueries, NestingTooDeepIsAnErrorNotACrash) {
+  const int deep = 100'000;
+  const std::vector<std::string> statements = {
+      "select * from appres where " + repeated("(", deep) + "cat = \"a\"" + repeated(")", deep),
+      "select " + repeated("upper(", deep) + "cat" + repeated(")", deep) + " from appres",
+      "select " + repeated("trim(both from ", deep) + "cat" + repeated(")", deep) + " from appres",
+  };
+  for (const std::string& statement : statements) {
+    SCOPED_TRACE(statement.substr(0, 40));
+    try {
+      Query query(statement);
+      ADD_FAILURE() << "accepted";
+    } catch (const SqlError& e) {
+      EXPECT_EQ(e.problem(), "expression nested too deeply");
+    }
+  }
+  EXPECT_NO_THROW(Query("select * from appres where " + repeated("(", 150) + "cat = \"a\"" + repeated(")", 150)));
+}
+
 }  // namespace
 }  // namespace dorven::tables::sql

@@ -250,6 +250,14 @@ class Parser {
 
   std::unique_ptr<Expression> parsePrimary() {
     const Token& token = current();
+    // Parentheses and functions nest by recursion: a bound keeps a hostile
+    // statement from exhausting the stack.
+    if (nesting_ == kMaxNesting) throw SqlError(token.position, "expression nested too deeply");
+    ++nesting_;
+    struct Unnest {
+      int& nesting;
+      ~Unnest() { --nesting; }
+    } unnest{nesting_};
     if (isSymbol("(")) {
       take();
       std::unique_ptr<Expression> inner = parseAnd();
@@ -427,6 +435,8 @@ class Parser {
 
   std::vector<Token> tokens_;
   std::size_t at_ = 0;
+  static constexpr int kMaxNesting = 200;
+  int nesting_ = 0;
   SelectStatement* statement_ = nullptr;
 };
 
