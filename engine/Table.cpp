@@ -108,6 +108,7 @@ bool RecordCursor::loadNextBlock() {
     if (++blocksVisited_ > table_.blocksPresent_)
       throw CorruptFileError(table_.path_, "the chain of data blocks loops (at block " + std::to_string(nextBlock_) + ")");
     DataBlockHeader h = readDataBlock(*table_.file_, table_.path_, table_.header_, table_.blocksPresent_, nextBlock_, block_);
+    currentBlock_ = static_cast<std::uint16_t>(nextBlock_);
     nextBlock_ = h.next;
     if (h.records > 0) {
       recordsInBlock_ = h.records;
@@ -129,6 +130,21 @@ bool RecordCursor::next() {
   indexInBlock_ = -1;
   recordsInBlock_ = 0;
   return false;
+}
+
+void RecordCursor::moveTo(std::uint16_t block, int index, std::uint32_t recordNumber) {
+  if (block != currentBlock_ || recordsInBlock_ == 0) {
+    DataBlockHeader h = readDataBlock(*table_.file_, table_.path_, table_.header_, table_.blocksPresent_, block, block_);
+    currentBlock_ = block;
+    nextBlock_ = h.next;
+    recordsInBlock_ = h.records;
+    blocksVisited_ = 1;
+  }
+  if (index < 0 || index >= recordsInBlock_)
+    throw CorruptFileError(table_.path_, "block " + std::to_string(block) + " holds no record " + std::to_string(index + 1));
+  indexInBlock_ = index;
+  recordNumber_ = recordNumber;
+  started_ = true;
 }
 
 std::span<const std::uint8_t> RecordCursor::record() const {

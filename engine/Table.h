@@ -34,12 +34,22 @@ class RecordCursor {
   bool next();
   std::span<const std::uint8_t> record() const;
   std::uint32_t recordNumber() const { return recordNumber_; }  // 0-based, in table order
+  // Where the current record lives: its data block and place in that block.
+  std::uint16_t blockNumber() const { return currentBlock_; }
+  int indexInBlock() const { return indexInBlock_; }
+
+  // Stands on the record at `index` of data block `block`, numbered
+  // `recordNumber`, as a cursor of the same, unchanged table reported them;
+  // next() goes on after it. Reads nothing when the block is the current one.
+  // Throws CorruptFileError when the block does not hold such a record.
+  void moveTo(std::uint16_t block, int index, std::uint32_t recordNumber);
 
  private:
   bool loadNextBlock();
 
   const Table& table_;
   std::vector<std::uint8_t> block_;
+  std::uint16_t currentBlock_ = 0;
   std::uint32_t nextBlock_;
   std::uint32_t blocksVisited_ = 0;
   int recordsInBlock_ = 0;

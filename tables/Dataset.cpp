@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "tables/DatabaseError.h"
-#include "tables/sql/TableName.h"
 
 namespace dorven::tables {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) { return sql::lowerAscii(a) == sql::lowerAscii(b); }
+// Without building lowered copies: fields are looked up by name for every record.
+bool sameName(std::string_view a, std::string_view b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](unsigned char x, unsigned char y) { return lower(x) == lower(y); });
+}
 
 std::string fieldNotFound(std::string_view name) { return "Field '" + std::string(name) + "' not found"; }
 
@@ -107,9 +111,10 @@ void Dataset::next() {
   if (!active_) throw DatabaseError("Cannot perform this operation on a closed dataset");
   state_ = State::Browse;
   if (eof_) return;
-  std::vector<Variant> nextRow(row_.size());
-  if (readNext(nextRow)) {
-    row_ = std::move(nextRow);
+  // Read into the spare row and swap: a scan reuses two rows' buffers.
+  spareRow_.resize(row_.size());
+  if (readNext(spareRow_)) {
+    std::swap(row_, spareRow_);
   } else {
     eof_ = true;
     return;

@@ -115,6 +115,7 @@ class Dataset {
   std::vector<Column> columns_;
   std::vector<std::unique_ptr<Field>> fields_;
   std::vector<Variant> row_;
+  std::vector<Variant> spareRow_;  // next reads into it
   std::vector<Variant> calculated_;
   std::vector<Dataset*> details_;
   std::vector<Dataset*> masters_;

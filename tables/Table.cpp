@@ -120,20 +120,88 @@ std::optional<Variant> Table::masterKey() {
 }
 
 bool Table::readMatching(std::vector<Variant>& row) {
-  while (cursor_->next()) {
-    position_ = cursor_->recordNumber();
-    if (master_ == nullptr) {
-      decode(row);
-      return true;
-    }
-    const auto& field = reader_->header().fields[indexColumn_];
-    Variant value = fromStored(reader_->value(cursor_->record(), static_cast<int>(indexColumn_)), field.kind, *toAnsi_);
-    if (sameValue(value, *key_)) {
-      decode(row);
-      return true;
-    }
+  if (master_ != nullptr) return readNextMatch(row);
+  if (!cursor_->next()) return false;
+  position_ = cursor_->recordNumber();
+  decode(row);
+  return true;
+}
+
+namespace {
+
+// Orders index values so that values sameValue calls equal are neighbours:
+// numbers of either kind together by value, every other kind apart.
+int kindRank(const Variant& v) {
+  return v.kind() == sql::ValueKind::Float ? static_cast<int>(sql::ValueKind::Integer) : static_cast<int>(v.kind());
+}
+
+bool valueBefore(const Variant& a, const Variant& b) {
+  const int ra = kindRank(a), rb = kindRank(b);
+  if (ra != rb) return ra < rb;
+  switch (a.kind()) {
+    case sql::ValueKind::Integer:
+    case sql::ValueKind::Float: return a.asNumber() < b.asNumber();
+    case sql::ValueKind::Text: return a.asText() < b.asText();
+    case sql::ValueKind::Date: return a.asDate() < b.asDate();
+    case sql::ValueKind::Logical: return a.asLogical() < b.asLogical();
+    case sql::ValueKind::Null: break;
   }
   return false;
+}
+
+// Null and NaN equal no master value.
+bool matchesSomething(const Variant& v) {
+  if (v.isNull()) return false;
+  if (v.kind() == sql::ValueKind::Float || v.kind() == sql::ValueKind::Date) {
+    const double d = v.kind() == sql::ValueKind::Float ? v.asNumber() : v.asDate();
+    return d == d;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Table::buildMasterIndex() {
+  masterIndex_.clear();
+  const auto& field = reader_->header().fields[indexColumn_];
+  for (engine::RecordCursor records = reader_->records(); records.next();) {
+    Variant value = fromStored(reader_->value(records.record(), static_cast<int>(indexColumn_)), field.kind, *toAnsi_);
+    if (!matchesSomething(value)) continue;
+    masterIndex_.push_back(IndexedRecord{std::move(value), records.recordNumber(), records.blockNumber(),
+                                         records.indexInBlock()});
+  }
+  std::stable_sort(masterIndex_.begin(), masterIndex_.end(),
+                   [](const IndexedRecord& a, const IndexedRecord& b) { return valueBefore(a.value, b.value); });
+  masterIndexBuilt_ = true;
+}
+
+// Stands before the first record of the master's value numbered `fromRecord` or later.
+void Table::selectMatches(std::uint32_t fromRecord) {
+  nextMatch_ = endMatch_ = 0;
+  if (!key_ || !matchesSomething(*key_)) return;
+  if (!masterIndexBuilt_) buildMasterIndex();
+  auto before = [](const IndexedRecord& r, const Variant& v) { return valueBefore(r.value, v); };
+  auto after = [](const Variant& v, const IndexedRecord& r) { return valueBefore(v, r.value); };
+  auto first = std::lower_bound(masterIndex_.begin(), masterIndex_.end(), *key_, before);
+  auto last = std::upper_bound(first, masterIndex_.end(), *key_, after);
+  while (first != last && first->recordNumber < fromRecord) ++first;
+  nextMatch_ = static_cast<std::size_t>(first - masterIndex_.begin());
+  endMatch_ = static_cast<std::size_t>(last - masterIndex_.begin());
+}
+
+bool Table::readNextMatch(std::vector<Variant>& row) {
+  if (nextMatch_ == endMatch_) return false;
+  const IndexedRecord& match = masterIndex_[nextMatch_++];
+  position_ = match.recordNumber;
+  if (decodedRecord_ == match.recordNumber) {
+    row = decodedRow_;
+  } else {
+    cursor_->moveTo(match.block, match.indexInBlock, match.recordNumber);
+    decode(row);
+    decodedRow_ = row;
+    decodedRecord_ = match.recordNumber;
+  }
+  return true;
 }
 
 // Another object wrote the file: what our writer holds is out of date.
@@ -153,6 +221,10 @@ void Table::refreshIfChanged() {
 // engine flushes the writer for it).
 void Table::reopenReader() {
   cursor_.reset();
+  masterIndex_.clear();
+  masterIndexBuilt_ = false;
+  nextMatch_ = endMatch_ = 0;
+  decodedRecord_.reset();
   reader_ = std::make_unique<engine::Table>(database_->storage(), file_);
   cursorStale_ = true;
   readerStale_ = false;
@@ -160,11 +232,14 @@ void Table::reopenReader() {
 
 bool Table::readFirst(std::vector<Variant>& row) {
   refreshIfChanged();
-  cursor_.emplace(reader_->records());
+  // Under a master the cursor moves straight to each record, and keeps its
+  // block for the next master move.
+  if (master_ == nullptr || !cursor_) cursor_.emplace(reader_->records());
   cursorStale_ = false;
   if (master_ != nullptr) {
     key_ = masterKey();
     if (!key_) return false;
+    selectMatches(0);
   }
   return readMatching(row);
 }
@@ -179,14 +254,15 @@ bool Table::readNext(std::vector<Variant>& row) {
 std::int64_t Table::countRecords() {
   refreshIfChanged();
   if (master_ == nullptr) return reader_->header().numRecords;
-  std::optional<Variant> key = masterKey();
-  if (!key) return 0;
-  std::int64_t count = 0;
-  const auto& field = reader_->header().fields[indexColumn_];
-  for (engine::RecordCursor records = reader_->records(); records.next();)
-    if (sameValue(fromStored(reader_->value(records.record(), static_cast<int>(indexColumn_)), field.kind, *toAnsi_),
-                  *key))
-      ++count;
+  // Counted through the index without moving: the current record stays.
+  const std::optional<Variant> current = key_;
+  const std::size_t next = nextMatch_, end = endMatch_;
+  key_ = masterKey();
+  selectMatches(0);
+  const auto count = static_cast<std::int64_t>(endMatch_ - nextMatch_);
+  key_ = current;
+  nextMatch_ = next;
+  endMatch_ = end;
   return count;
 }
 
@@ -194,6 +270,10 @@ void Table::seekAfter(std::uint32_t recordsBefore) {
   if (readerStale_) reopenReader();
   cursor_.emplace(reader_->records());
   cursorStale_ = false;
+  if (master_ != nullptr) {
+    selectMatches(recordsBefore);
+    return;
+  }
   for (std::uint32_t i = 0; i < recordsBefore && cursor_->next(); ++i) {
   }
 }

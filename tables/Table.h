@@ -9,6 +9,8 @@
 // Master link: with a master dataset, a master field and an index field, the
 // table shows only its records whose index field equals the master field in
 // the master's current record; none when the master has no current record.
+// The records are found through a lookup of the index field built once per
+// state of the table, so a master move reads no more than its records.
 //
 // Writing goes through one engine writer kept for the open table, after any
 // open query reading the table has taken its fixed copy (Query.h). The writer
@@ -88,6 +90,9 @@ class Table : public Dataset {
  private:
   void requireClosed(const char* what) const;
   bool readMatching(std::vector<Variant>& row);
+  bool readNextMatch(std::vector<Variant>& row);
+  void buildMasterIndex();
+  void selectMatches(std::uint32_t fromRecord);
   void decode(std::vector<Variant>& row) const;
   std::optional<Variant> masterKey();
   void seekAfter(std::uint32_t recordsBefore);
@@ -107,6 +112,21 @@ class Table : public Dataset {
   std::string indexField_;
   std::size_t indexColumn_ = 0;
   std::optional<Variant> key_;  // the master's value while positioned under a master
+  // Under a master: every record's index field value, ordered by value, then
+  // table order; built at the first move after the reader (re)opened.
+  struct IndexedRecord {
+    Variant value;
+    std::uint32_t recordNumber;
+    std::uint16_t block;
+    int indexInBlock;
+  };
+  std::vector<IndexedRecord> masterIndex_;
+  bool masterIndexBuilt_ = false;
+  std::size_t nextMatch_ = 0;  // the master's records still to read: [nextMatch_, endMatch_)
+  std::size_t endMatch_ = 0;
+  // The last record read under a master, decoded: master moves often come back to it.
+  std::optional<std::uint32_t> decodedRecord_;
+  std::vector<Variant> decodedRow_;
 
   std::filesystem::path file_;
   std::unique_ptr<engine::Table> reader_;
