@@ -146,6 +146,7 @@ void TMain::ConvertData(const Control* Sender) {
     ProgressBar1.setPosition(row.overallAfter);
   }
 
+  ReconcileConversion();
   SetCursor(Cursor::Normal);
   ProgressBar1.setVisible(false);
   ProgressBar2.setVisible(false);

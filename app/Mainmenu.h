@@ -16,6 +16,7 @@
 
 #include "app/Controls.h"
 #include "app/Dialogs.h"
+#include "app/Reconciliation.h"
 #include "app/RunSettings.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
@@ -175,6 +176,12 @@ class TMain : public tables::Catalogue {
 
   const MainEnvironment& Environment() const { return env_; }
 
+  // The reconciliation of the finished run (app/ReconciliationRun.cpp): logs
+  // its summary and any WARNING lines, writes the report into the target
+  // folder, and keeps the result; a failure of its own is a WARNING line.
+  void ReconcileConversion();
+  const std::optional<Reconciliation>& LastReconciliation() const { return lastReconciliation_; }
+
  private:
   void updateConvertButton();
   void connectDatabase(tables::Database& database, const std::string& folder);
@@ -188,6 +195,7 @@ class TMain : public tables::Catalogue {
   MainEnvironment env_;
   Cursor cursor_ = Cursor::Normal;
   ClickResult lastClick_ = ClickResult::None;
+  std::optional<Reconciliation> lastReconciliation_;  // of the last run that reached it
 };
 
 }  // namespace dorven::app
