@@ -1,0 +1,177 @@
+// What the user sees when the old folder or the disk lets a conversion down,
+// and that the old data survives it: the built program over a sample folder
+// with archiving ticked, spoiled one way per case.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui/cli/testing/OldDataCheck.h"
+#include "ui/cli/testing/ProgramRun.h"
+
+namespace dorven::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::expectOldDataWhole;
+using testing::ProgramArea;
+using testing::ProgramResult;
+using testing::TableImage;
+
+const char* const kConvert = "convert --old run/old --new run/new --yes --archive-before 2015-01-01";
+
+class FaultSurvivalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::is_directory(fs::path(DORVENCONV_CLI).parent_path() / "EMPTYFILES")) << "templates not built";
+    area_.writeSample("pristine", 12, 3);
+    area_.copyFolder("pristine", "run/old");
+  }
+
+  fs::path old() const { return area_.path() / "run/old"; }
+  fs::path pristine() const { return area_.path() / "pristine"; }
+
+  // Overwrites bytes of a file of the old folder.
+  void patch(const std::string& file, long offset, const std::string& bytes) const {
+    std::fstream out(old() / file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(offset);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  ProgramArea area_;
+};
+
+// A damaged old folder ends the run with the engine's message naming the
+// table; the tables the run had not reached are as they were.
+TEST_F(FaultSurvivalTest, ASpoiledOldTableEndsTheRunNamingIt) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::set<std::string> spoiled;
+    std::string error;  // standard error, the folder's path left out
+  };
+  const std::vector<Case> cases = {
+      {"missing table",
+       [&] {
+         fs::remove(old() / "APPROOMS.DB");
+         fs::remove(old() / "APPROOMS.MB");
+       },
+       {"APPROOMS.DB"},
+       "/Approoms.db: file not found"},
+      {"damaged header", [&] { patch("APPROOMS.DB", 0, "garbage"); }, {"APPROOMS.DB"},
+       "/APPROOMS.DB: corrupt file: not a table data file (file type 97)"},
+      // Level 4 and later keep the encryption code at 0x5C.
+      {"password", [&] { patch("Appbank.DB", 0x5C, "\x01\x02\x03\x04"); }, {"Appbank.DB"},
+       "/Appbank.DB is password protected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    area_.copyFolder("pristine", "run/old");
+    fs::remove_all(area_.path() / "run/new");
+    c.spoil();
+    const ProgramResult result = area_.run(kConvert);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: " + old().string() + c.error + "\n");
+    EXPECT_NE(result.out.find("Stopped by an error: " + old().string() + c.error + "\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("Finished converting."), std::string::npos);
+    expectOldDataWhole(pristine(), old(), c.what, c.spoiled);
+  }
+}
+
+TEST_F(FaultSurvivalTest, AFolderWithoutTheResidentsTableIsRefusedUntouched) {
+  fs::remove(old() / "APPRES.DB");
+  fs::remove(old() / "APPRES.MB");
+  const ProgramResult result = area_.run(kConvert);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.out.find("Message: Not all the data files are at Z:"), std::string::npos) << result.out;
+  expectOldDataWhole(pristine(), old(), "no APPRES", {"APPRES.DB"});
+  for (const std::string& name : testing::tableNames(old()))
+    EXPECT_EQ(platform::testing::contentOf(old() / name), platform::testing::contentOf(pristine() / name)) << name;
+}
+
+// A full disk: from the first write into the chosen place on, every write of
+// table data fails with ENOSPC, as on a real full disk.
+std::string kFullTarget(const fs::path& area) {
+  return "Error: " + (area / "run/new/APPITEMS.DB").string() + ": write failed: No space left on device\n";
+}
+
+class FullDiskTest : public FaultSurvivalTest {
+ protected:
+  // The number of the first pwrite64 of an uninterrupted run whose file path
+  // contains `where`.
+  int firstWriteInto(const std::string& where) {
+    const ProgramResult traced =
+        area_.run(kConvert, "strace -f -qq -y -o trace.txt -e trace=" + testing::tracedCallSet());
+    EXPECT_EQ(traced.status, 0) << traced.out << traced.err;
+    area_.copyFolder("pristine", "run/old");
+    fs::remove_all(area_.path() / "run/new");
+    for (const testing::Operation& operation :
+         testing::tracedOperations(area_.path() / "trace.txt", old().string() + "/"))
+      if (operation.call == "pwrite64" && operation.line.find(where) != std::string::npos) return operation.invocation;
+    ADD_FAILURE() << "no write into " << where;
+    return 0;
+  }
+
+  ProgramResult runOnFullDiskFrom(int write) {
+    return area_.run(kConvert, "strace -f -qq -o /dev/null -e trace=pwrite64 -e inject=pwrite64:error=ENOSPC:when=" +
+                                   std::to_string(write) + "+");
+  }
+};
+
+TEST_F(FullDiskTest, WhileWritingTheTargetTheRunStopsNamingTheFile) {
+  if (!testing::straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const int write = firstWriteInto("/run/new/APPITEMS.DB");
+  ASSERT_GT(write, 0);
+  const ProgramResult result = runOnFullDiskFrom(write);
+  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_EQ(result.err, kFullTarget(area_.path()));
+  expectOldDataWhole(pristine(), old(), "full disk in the target");
+}
+
+TEST_F(FullDiskTest, WhileRewritingAnOldTableTheOldTableStays) {
+  if (!testing::straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const int write = firstWriteInto("/run/old/APPACC.DB.dvnew");
+  ASSERT_GT(write, 0);
+  const ProgramResult result = runOnFullDiskFrom(write);
+  // The added columns fail without a word, as they always may; the archive
+  // move fails, is undone and says so; the first table of the target then
+  // finds the disk full.
+  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_NE(result.out.find("WARNING Archiving failed while recording the plan of the move into ARCRES01.DB: " +
+                            old().string() + "/ARCRES01.DB.dvarc: write failed: No space left on device; no resident was moved\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.err, kFullTarget(area_.path()));
+  expectOldDataWhole(pristine(), old(), "full disk in the old folder");
+  for (const auto& entry : fs::directory_iterator(old()))
+    EXPECT_EQ(entry.path().string().find(".dv"), std::string::npos) << "left behind: " << entry.path();
+}
+
+// One failed write while the archive move deletes from the residents table: the move
+// is undone, the user is told, and the run goes on to the end.
+TEST_F(FullDiskTest, AFailedWriteInTheArchiveMoveIsUndoneAndTheRunFinishes) {
+  if (!testing::straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const int write = firstWriteInto("/run/old/APPRES.DB>");
+  ASSERT_GT(write, 0);
+  const ProgramResult result = area_.run(kConvert, "strace -f -qq -o /dev/null -e trace=pwrite64 -e "
+                                                   "inject=pwrite64:error=ENOSPC:when=" + std::to_string(write));
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  const std::string failure = "Archiving failed while deleting the archived residents from APPRES.DB: " +
+                              old().string() + "/APPRES.DB: write failed: No space left on device";
+  EXPECT_NE(result.out.find("WARNING " + failure + "; no resident was moved\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Message: " + failure), std::string::npos) << result.out;
+  expectOldDataWhole(pristine(), old(), "a failed write in the archive move");
+  const TableImage residents = testing::readTable(old() / "APPRES.DB");
+  EXPECT_EQ(residents.records.size(), testing::readTable(pristine() / "APPRES.DB").records.size());
+}
+
+}  // namespace
+}  // namespace dorven::ui
+
