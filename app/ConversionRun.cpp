@@ -186,7 +186,9 @@ void TMain::abortRun(const std::string& message) {
   try {
     reconnectDatabases();
   } catch (const std::exception& error) {
-    env_.dialogs.showError(error.what());
+    // Closing the table whose write failed meets the same failure (a full
+    // disk): the user has been told that once.
+    if (message != error.what()) env_.dialogs.showError(error.what());
   }
 }
 
