@@ -1,11 +1,143 @@
 // Moving residents who left before the chosen day into archive tables.
 
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/Mainmenu.h"
+#include "common/Procsfx.h"
+#include "platform/FileFunctions.h"
+#include "platform/IniFile.h"
+#include "steps/ArchiveMove.h"
+#include "steps/ArchiveTableName.h"
+#include "tables/DatabaseError.h"
 
 namespace dorven::app {
 
-void TMain::ArchiveResidents(const Control*) {}
+namespace {
 
-void TMain::ArchiveandDelete(tables::Table&, const std::string&) {}
+constexpr const char* kSelection = "select * from appres where (\"appres\".dateout < :CutOffdate )";
+
+// Each selected resident's KeyNo as the plan records it, empty when blank.
+std::vector<std::string> selectedKeys(tables::Dataset& selection) {
+  std::vector<std::string> keys;
+  for (selection.first(); !selection.eof(); selection.next()) {
+    const tables::Field* key = selection.findField("KeyNo");
+    keys.push_back(key == nullptr || key->isNull() ? std::string() : key->asString());
+  }
+  return keys;
+}
+
+}  // namespace
+
+void TMain::ArchiveResidents(const Control*) {
+  if (!ArchiveCheckBox.checked()) return;
+  DoLog("Archiving", true);
+  const DateTime cutOff = DateTimePicker2.date();
+  SetCursor(Cursor::Busy);
+  try {
+    Query4.close();
+    Query4.setSql({kSelection});
+    Query4.setParamDate("cutoffdate", cutOff);
+    Query4.open();
+    if (!Query4.eof()) {
+      ArchiveandDelete(Table13, "APPRES.DB");
+      Query4.close();
+      Query4.clearSql();
+      SetCursor(Cursor::Normal);
+      if (!archiveMoveFailed_) {
+        platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)));
+        settings.writeString("Archiving", "Archived up to", DateToText(cutOff));
+      }
+    }
+    DoLog("Archiving", false);
+  } catch (...) {
+    SetCursor(Cursor::Normal);
+    throw;
+  }
+  SetCursor(Cursor::Normal);
+}
+
+// A failure is reported and the move undone, never passed to the caller;
+// only a move that cannot be undone ends the run, since the later steps
+// would read residents who are in both tables or in neither.
+void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName) {
+  archiveMoveFailed_ = false;
+  std::optional<steps::ArchiveMove> move;
+  std::string stage = "choosing the archive table";
+  try {
+    DoLog("Archiving/Deleting", true);
+    const std::string prefix = "ARC" + TableName.substr(3, 3);
+    const std::vector<platform::FoundEntry> found =
+        platform::findFiles(env_.drives, NetFileFolder(Session) + prefix + "*.db", platform::faAnyFile);
+    // Archive tables are opened in the version 2 folder, so that is where a
+    // name is taken to hold a table, whatever folder the search looked in.
+    const steps::ArchiveChoice choice = steps::chooseArchiveTable(
+        prefix, found.empty() ? std::nullopt : std::optional<std::string>(found.back().name),
+        [&](const std::string& name) -> std::optional<std::uint64_t> {
+          const std::filesystem::path file = Database1.tableFile(name);
+          if (!Database1.storage().exists(file)) return std::nullopt;
+          return Database1.storage().openRead(file)->size();
+        });
+
+    stage = "recording the plan of the move into " + choice.tableName;
+    move.emplace(Database1.storage(), Database1.hostFolder(),
+                 steps::ArchivePlan{choice.tableName, choice.append, TableName, selectedKeys(Query4)});
+    const std::size_t selected = move->plan().residents.size();
+
+    stage = "copying the residents into " + choice.tableName;
+    BatchMove2.setDestination(table);
+    BatchMove2.setMode(choice.append ? tables::BatchMode::Append : tables::BatchMode::Copy);
+    table.setTableName(choice.tableName);
+    BatchMove2.execute();
+    if (static_cast<std::size_t>(BatchMove2.movedCount()) != selected)
+      throw steps::ArchiveMoveError(Database1.tableFile(choice.tableName),
+                                    std::to_string(BatchMove2.movedCount()) + " residents copied of " +
+                                        std::to_string(selected) + " selected");
+    PackParadoxTable(table, Database1);
+
+    stage = "deleting the archived residents from " + TableName;
+    table.setTableName(TableName);
+    BatchMove2.setMode(tables::BatchMode::Delete);
+    BatchMove2.execute();
+    if (static_cast<std::size_t>(BatchMove2.movedCount()) != selected)
+      throw steps::ArchiveMoveError(Database1.tableFile(TableName),
+                                    std::to_string(BatchMove2.movedCount()) + " residents deleted of " +
+                                        std::to_string(selected) + " archived");
+    table.close();
+    PackParadoxTable(table, Database1);
+
+    stage = "completing the move";
+    move->commit();
+    DoLog("Archiving/Deleting", false);
+  } catch (const std::exception& error) {
+    archiveMoveFailed_ = true;
+    table.close();
+    const std::string failure = "Archiving failed while " + stage + ": " + error.what();
+    try {
+      if (move) move->undo();
+    } catch (const std::exception& undoError) {
+      Memo1.add("WARNING " + failure + "; undoing it failed: " + undoError.what());
+      throw steps::ArchiveMoveError(Database1.hostFolder() / steps::kArchivePlanFile,
+                                    failure + "; undoing it failed (" + undoError.what() +
+                                        "), it is undone when a conversion next starts");
+    }
+    Memo1.add("WARNING " + failure + "; no resident was moved");
+    env_.dialogs.showMessage(failure + "\rNo resident was moved.");
+  }
+}
+
+void TMain::RecoverArchiveMove() {
+  std::filesystem::path folder;
+  try {
+    folder = Database1.hostFolder();
+  } catch (const tables::FolderNotFoundError&) {
+    return;  // no old folder: nothing was archived there
+  }
+  if (const auto undone = steps::recoverArchiveMove(Database1.storage(), folder))
+    Memo1.add("WARNING An archiving into " + undone->archiveTable + " was interrupted; it has been undone, " +
+              std::to_string(undone->residents.size()) + " residents are back in " + undone->residentsTable);
+}
 
 }  // namespace dorven::app

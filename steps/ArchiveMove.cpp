@@ -1,0 +1,194 @@
+#include "steps/ArchiveMove.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <sstream>
+#include <utility>
+
+#include "engine/FamilyCopy.h"
+#include "engine/FamilyRewrite.h"
+#include "tables/OpenTables.h"
+#include "tables/sql/TableName.h"
+
+namespace dorven::steps {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCopySuffix = ".dvarc";
+constexpr const char* kEnd = "end";
+constexpr std::size_t kChunk = 1 << 20;
+
+std::string baseOf(const std::string& tableName) { return tableName.substr(0, tableName.find('.')); }
+
+bool endsWithNoCase(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         tables::sql::lowerAscii(text.substr(text.size() - end.size())) == tables::sql::lowerAscii(end);
+}
+
+void copyFile(platform::Storage& storage, const fs::path& from, const fs::path& to) {
+  const auto source = storage.openRead(from);
+  const auto target = storage.openWrite(to, platform::OpenMode::CreateOrTruncate);
+  std::vector<std::uint8_t> buffer(kChunk);
+  for (std::uint64_t offset = 0; offset < source->size();) {
+    const std::size_t read = source->readAt(offset, buffer);
+    if (read == 0) break;
+    target->writeAt(offset, std::span<const std::uint8_t>(buffer.data(), read));
+    offset += read;
+  }
+  target->sync();
+}
+
+std::string readAll(platform::Storage& storage, const fs::path& file) {
+  const auto source = storage.openRead(file);
+  std::string text(source->size(), '\0');
+  const std::size_t read =
+      source->readAt(0, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+  text.resize(read);
+  return text;
+}
+
+std::string planText(const ArchivePlan& plan, const std::vector<std::string>& copied) {
+  std::string text = "archive table=" + plan.archiveTable + "\n";
+  text += std::string("mode=") + (plan.append ? "append" : "copy") + "\n";
+  text += "residents table=" + plan.residentsTable + "\n";
+  for (const std::string& name : copied) text += "copied=" + name + "\n";
+  for (const std::string& key : plan.residents) text += "resident=" + key + "\n";
+  return text + kEnd + "\n";
+}
+
+struct ReadPlan {
+  ArchivePlan plan;
+  std::vector<std::string> copied;
+};
+
+ReadPlan parsePlan(const fs::path& file, const std::string& text) {
+  ReadPlan read;
+  std::istringstream lines(text);
+  std::string line;
+  bool ended = false;
+  while (std::getline(lines, line)) {
+    if (line == kEnd) {
+      ended = true;
+      break;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) throw ArchiveMoveError(file, "unreadable line \"" + line + "\"");
+    const std::string key = line.substr(0, equals);
+    const std::string value = line.substr(equals + 1);
+    if (key == "archive table") read.plan.archiveTable = value;
+    else if (key == "mode") read.plan.append = value == "append";
+    else if (key == "residents table") read.plan.residentsTable = value;
+    else if (key == "copied") read.copied.push_back(value);
+    else if (key == "resident") read.plan.residents.push_back(value);
+    else throw ArchiveMoveError(file, "unknown entry \"" + key + "\"");
+  }
+  if (!ended || read.plan.archiveTable.empty() || read.plan.residentsTable.empty())
+    throw ArchiveMoveError(file, "the plan is incomplete");
+  return read;
+}
+
+// Every file of both tables, as on disk.
+std::vector<std::string> tableFiles(const fs::path& folder, const ArchivePlan& plan) {
+  std::vector<std::string> files = engine::familyFiles(folder, baseOf(plan.archiveTable));
+  for (std::string& name : engine::familyFiles(folder, baseOf(plan.residentsTable))) files.push_back(std::move(name));
+  return files;
+}
+
+void removeCopies(platform::Storage& storage, const fs::path& folder) {
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (endsWithNoCase(entry.path().filename().string(), kCopySuffix)) copies.push_back(entry.path());
+  for (const fs::path& copy : copies) storage.remove(copy);
+  storage.remove(folder / (std::string(kArchivePlanFile) + ".new"));
+}
+
+// The name under which the program's open tables know the table's file.
+std::string tableFileOnDisk(const std::string& table, const std::vector<std::string>& present,
+                            const std::vector<std::string>& copied) {
+  for (const std::vector<std::string>* names : {&present, &copied})
+    for (const std::string& name : *names)
+      if (tables::sql::lowerAscii(name) == tables::sql::lowerAscii(table)) return name;
+  return table;
+}
+
+// Puts back the files copied aside and removes those the tables did not have.
+// Repeatable: a file already put back has no copy left.
+void restore(platform::Storage& storage, const fs::path& folder, const ReadPlan& read) {
+  for (const std::string& table : {read.plan.archiveTable, read.plan.residentsTable}) {
+    engine::recoverFamily(storage, folder, baseOf(table));
+    const std::vector<std::string> present = engine::familyFiles(folder, baseOf(table));
+    const fs::path db = folder / tableFileOnDisk(table, present, read.copied);
+    tables::OpenTables::instance().aboutToChange(db);
+    for (const std::string& name : present)
+      if (std::find(read.copied.begin(), read.copied.end(), name) == read.copied.end()) storage.remove(folder / name);
+    for (const std::string& name : read.copied) {
+      const fs::path copy = folder / (name + kCopySuffix);
+      if (tables::sql::lowerAscii(baseOf(name)) == tables::sql::lowerAscii(baseOf(table)) && storage.exists(copy))
+        storage.rename(copy, folder / name);
+    }
+    tables::OpenTables::instance().changed(db);
+  }
+  storage.syncFolder(folder);
+  storage.remove(folder / kArchivePlanFile);
+  storage.syncFolder(folder);
+  removeCopies(storage, folder);
+}
+
+}  // namespace
+
+ArchiveMoveError::ArchiveMoveError(const fs::path& file, const std::string& what)
+    : std::runtime_error(file.string() + ": " + what), file_(file) {}
+
+ArchiveMove::ArchiveMove(platform::Storage& storage, fs::path folder, ArchivePlan plan)
+    : storage_(storage), folder_(std::move(folder)), plan_(std::move(plan)) {
+  // The copies of an interrupted move are what undoes it: never overwrite them.
+  if (storage_.exists(folder_ / kArchivePlanFile))
+    throw ArchiveMoveError(folder_ / kArchivePlanFile, "an interrupted archiving has not been undone yet");
+  try {
+    const std::vector<std::string> copied = tableFiles(folder_, plan_);
+    for (const std::string& name : copied) copyFile(storage_, folder_ / name, folder_ / (name + kCopySuffix));
+    const std::string text = planText(plan_, copied);
+    const fs::path scratch = folder_ / (std::string(kArchivePlanFile) + ".new");
+    const auto file = storage_.openWrite(scratch, platform::OpenMode::CreateOrTruncate);
+    file->writeAt(0, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    file->sync();
+    storage_.rename(scratch, folder_ / kArchivePlanFile);
+    storage_.syncFolder(folder_);
+  } catch (...) {
+    // Nothing of the tables was written yet: the copies are only clutter.
+    try {
+      storage_.remove(folder_ / kArchivePlanFile);
+      removeCopies(storage_, folder_);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void ArchiveMove::commit() {
+  storage_.remove(folder_ / kArchivePlanFile);
+  storage_.syncFolder(folder_);
+  // The move stands now; copies left by a failure here go at the next recovery.
+  try {
+    removeCopies(storage_, folder_);
+  } catch (...) {
+  }
+}
+
+void ArchiveMove::undo() { recoverArchiveMove(storage_, folder_); }
+
+std::optional<ArchivePlan> recoverArchiveMove(platform::Storage& storage, const fs::path& folder) {
+  const fs::path planFile = folder / kArchivePlanFile;
+  if (!storage.exists(planFile)) {
+    removeCopies(storage, folder);
+    return std::nullopt;
+  }
+  const ReadPlan read = parsePlan(planFile, readAll(storage, planFile));
+  restore(storage, folder, read);
+  return read.plan;
+}
+
+}  // namespace dorven::steps

@@ -1,0 +1,71 @@
+#pragma once
+// Moving residents into an archive table as one unit across the two tables of
+// the version 2 folder. Before either table is written, every file of both
+// tables is copied aside (NAME.EXT.dvarc) and the plan of the move is
+// recorded in ARCHIVING.dvplan; neither name is matched by any table search.
+// While the plan exists the move is unfinished, and undoing it puts both
+// tables back as they were, so that after a crash at any point every
+// resident is in exactly one of them. commit() deletes the plan (from then on
+// the move stands) and then the copies.
+//
+// Every step of the undo can be repeated, so a crash during an undo is
+// recovered the same way by the next recoverArchiveMove.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Storage.h"
+
+namespace dorven::steps {
+
+inline constexpr const char* kArchivePlanFile = "ARCHIVING.dvplan";
+
+// A plan file that cannot be read, or a move whose counts disagree.
+class ArchiveMoveError : public std::runtime_error {
+ public:
+  ArchiveMoveError(const std::filesystem::path& file, const std::string& what);
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::filesystem::path file_;
+};
+
+struct ArchivePlan {
+  std::string archiveTable;    // "ARCRES02.DB"
+  bool append = false;         // false: the archive table is created by the move
+  std::string residentsTable;  // "APPRES.DB"
+  std::vector<std::string> residents;  // the KeyNo of each resident moved, empty when blank
+};
+
+class ArchiveMove {
+ public:
+  // Copies both tables' files aside and records the plan, durably. Throws
+  // platform::IoError, having removed what it wrote; nothing is changed then.
+  ArchiveMove(platform::Storage& storage, std::filesystem::path folder, ArchivePlan plan);
+  ArchiveMove(const ArchiveMove&) = delete;
+  ArchiveMove& operator=(const ArchiveMove&) = delete;
+
+  const ArchivePlan& plan() const { return plan_; }
+  // The move is complete: deletes the plan, then the copies. Throws
+  // platform::IoError while the plan is still there (the move can be undone).
+  void commit();
+  // Puts both tables back as they were before the move. Throws
+  // platform::IoError when it cannot; the plan then stays for recoverArchiveMove.
+  void undo();
+
+ private:
+  platform::Storage& storage_;
+  std::filesystem::path folder_;
+  ArchivePlan plan_;
+};
+
+// Undoes the move whose plan `folder` holds, if any, and deletes leftover
+// copies of a move that committed or never started. Returns the plan undone.
+// Run it before anything reads the folder's residents or archive tables.
+// Throws platform::IoError, ArchiveMoveError for a plan that cannot be read.
+std::optional<ArchivePlan> recoverArchiveMove(platform::Storage& storage, const std::filesystem::path& folder);
+
+}  // namespace dorven::steps

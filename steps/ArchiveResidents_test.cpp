@@ -1,0 +1,491 @@
+// Archiving departed residents: who is moved, into which archive table, and
+// that every resident ends up in exactly one table whatever fails or crashes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "engine/FamilyRewrite.h"
+#include "platform/FaultyStorage.h"
+#include "platform/IniFile.h"
+#include "sample/SampleFolder.h"
+#include "steps/ArchiveMove.h"
+#include "steps/ArchiveTableName.h"
+#include "steps/testing/StepFixture.h"
+#include "tables/sql/TableName.h"
+
+namespace dorven::steps {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using testing::OldRecord;
+using testing::StepFixture;
+
+constexpr int kSurname = 4;  // field of the residents' layout
+
+std::string valueText(const engine::Value& value) {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::monostate>) return "null";
+        else if constexpr (std::is_same_v<V, std::string>) return "'" + v + "'";
+        else return std::to_string(v);
+      },
+      value);
+}
+
+std::string rowText(const std::vector<engine::Value>& row) {
+  std::string text;
+  for (const engine::Value& value : row) text += valueText(value) + "|";
+  return text;
+}
+
+bool isArchiveOrResidents(const std::string& name) {
+  const std::string lower = tables::sql::lowerAscii(name);
+  return lower == "appres.db" || (lower.rfind("arcres", 0) == 0 && lower.size() > 3 &&
+                                  lower.compare(lower.size() - 3, 3, ".db") == 0);
+}
+
+class ArchiveResidentsTest : public StepFixture {
+ protected:
+  static OldRecord resident(std::optional<std::int64_t> key, const std::string& surname,
+                            std::optional<engine::Value> dateOut) {
+    OldRecord record{{"Surname", surname}, {"Christ", std::string("Pat")}, {"ActRntpm", 412.5}};
+    if (key) record["KeyNo"] = *key;
+    if (dateOut) record["DateOut"] = *dateOut;
+    return record;
+  }
+
+  // Ames and Evans left before 1/3/2016, Dunn (blank KeyNo) long before;
+  // Baker left on that day and Cole has not left.
+  static std::vector<OldRecord> fiveResidents() {
+    return {resident(1, "Ames", day(2016, 2, 29)), resident(2, "Baker", day(2016, 3, 1)),
+            resident(3, "Cole", std::nullopt), resident(std::nullopt, "Dunn", day(2010, 1, 1)),
+            resident(5, "Evans", day(2015, 6, 30))};
+  }
+
+  // The residents' layout as an archive table has it: KeyNo a plain long, no key.
+  static templates::TableLayout archiveLayout(const std::string& name) {
+    templates::TableLayout layout = templates::builtInSchema().table(2, "APPRES");
+    layout.name = name;
+    layout.keyFields = 0;
+    layout.fields[static_cast<std::size_t>(layout.fieldIndex("KeyNo"))].kind = engine::FieldKind::Long;
+    return layout;
+  }
+  void writeArchive(const std::string& name, const std::vector<OldRecord>& records) {
+    writeTable(old_, archiveLayout(name), records);
+  }
+  // An archive table of `count` residents named Archived<n>.
+  void writeArchiveOf(const std::string& name, int count) {
+    std::vector<OldRecord> records;
+    for (int i = 0; i < count; ++i) records.push_back(resident(100000 + i, "Archived" + std::to_string(i), day(2001, 1, 1)));
+    writeArchive(name, records);
+  }
+
+  app::TMain& archivingWindow(DateTime cutOff) {
+    window().ArchiveCheckBox.setChecked(true);
+    window().DateTimePicker2.setDate(cutOff);
+    return preparedWindow();
+  }
+
+  // The residents and archive tables of the old folder, by file name, each
+  // with its residents' surnames in table order.
+  std::map<std::string, std::vector<std::string>> surnamesByTable() const {
+    std::map<std::string, std::vector<std::string>> tables;
+    for (const auto& entry : fs::directory_iterator(old_)) {
+      const std::string name = entry.path().filename().string();
+      if (!isArchiveOrResidents(name)) continue;
+      auto& surnames = tables[name];
+      for (const auto& row : readRecords(entry.path())) surnames.push_back(std::get<std::string>(row[kSurname]));
+    }
+    return tables;
+  }
+  // Every surname of the residents and archive tables, sorted.
+  std::vector<std::string> everyone() const {
+    std::vector<std::string> all;
+    for (const auto& [table, surnames] : surnamesByTable()) all.insert(all.end(), surnames.begin(), surnames.end());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+  // Every row of the residents and archive tables, as text, sorted.
+  std::vector<std::string> everyRow() const {
+    std::vector<std::string> rows;
+    for (const auto& entry : fs::directory_iterator(old_))
+      if (isArchiveOrResidents(entry.path().filename().string()))
+        for (const auto& row : readRecords(entry.path())) rows.push_back(rowText(row));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  // Names in the old folder that belong to an unfinished or uncleaned move.
+  std::vector<std::string> moveLeftovers() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(old_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".dv") != std::string::npos || name.rfind("ARCHIVING", 0) == 0) found.push_back(name);
+    }
+    return found;
+  }
+
+  std::string archivedUpTo() const {
+    if (!fs::exists(new_ / "DORVENP.INI")) return {};
+    return platform::IniFile(new_ / "DORVENP.INI").readString("Archiving", "Archived up to", "");
+  }
+
+  static std::vector<std::string> logLines(const app::TMain& main) { return main.Memo1.lines(); }
+  static std::vector<std::string> warnings(const app::TMain& main) {
+    std::vector<std::string> found;
+    for (const std::string& line : main.Memo1.lines())
+      if (line.rfind("WARNING", 0) == 0) found.push_back(line);
+    return found;
+  }
+
+  // Points the old database at a storage that fails or crashes on purpose.
+  void useStorage(app::TMain& main, platform::Storage& storage) {
+    main.Database1.setFileSystem(storage, std::shared_ptr<const platform::DriveMap>(std::shared_ptr<void>(), &drives_));
+  }
+
+  // Puts the old folder back to the five residents and nothing else.
+  void rewriteOldFolder() {
+    for (const auto& entry : fs::directory_iterator(old_)) fs::remove(entry.path());
+    writeOldTable("APPRES", fiveResidents());
+    fs::remove(new_ / "DORVENP.INI");
+  }
+
+  static constexpr const char* kTime = " 14:03:27";
+  const DateTime cutOff_ = EncodeDate(2016, 3, 1);
+  const std::vector<std::string> allFive_{"Ames", "Baker", "Cole", "Dunn", "Evans"};
+};
+
+TEST_F(ArchiveResidentsTest, MovesThoseWhoLeftBeforeTheCutOffWithEveryValueIntoANewArcres01) {
+  writeOldTable("APPRES", fiveResidents());
+  const auto before = oldRecords("APPRES.DB");
+  app::TMain& main = archivingWindow(cutOff_);
+  main.Memo1.clear();
+
+  main.ArchiveResidents(&main.ConvertBtn);
+
+  EXPECT_THAT(logLines(main),
+              ElementsAre(std::string("Started Archiving") + kTime, std::string("Started Archiving/Deleting") + kTime,
+                          std::string("Finished Archiving/Deleting") + kTime, std::string("Finished Archiving") + kTime));
+  // The one on the day itself stays; the blank KeyNo goes like any other.
+  const auto tables = surnamesByTable();
+  EXPECT_THAT(tables.at("APPRES.DB"), ElementsAre("Baker", "Cole"));
+  EXPECT_THAT(tables.at("ARCRES01.DB"), ::testing::UnorderedElementsAre("Ames", "Dunn", "Evans"));
+  EXPECT_EQ(tables.size(), 2u);
+  std::vector<std::string> archivedRows;
+  for (const auto& row : oldRecords("ARCRES01.DB")) archivedRows.push_back(rowText(row));
+  std::vector<std::string> leftRows;
+  for (const auto& row : before)
+    if (std::get<std::string>(row[kSurname]) != "Baker" && std::get<std::string>(row[kSurname]) != "Cole")
+      leftRows.push_back(rowText(row));
+  EXPECT_THAT(archivedRows, ::testing::UnorderedElementsAreArray(leftRows));
+  EXPECT_EQ(archivedUpTo(), "01/03/2016");
+  EXPECT_EQ(main.CurrentCursor(), app::Cursor::Normal);
+  EXPECT_FALSE(main.Query4.active());
+  EXPECT_THAT(moveLeftovers(), IsEmpty());
+  EXPECT_THAT(dialogs_.events, IsEmpty());
+}
+
+TEST_F(ArchiveResidentsTest, ChangesNothingWhenTheBoxIsUnticked) {
+  writeOldTable("APPRES", fiveResidents());
+  const auto before = oldRecords("APPRES.DB");
+  window().DateTimePicker2.setDate(cutOff_);
+  app::TMain& main = preparedWindow();
+  const auto logBefore = logLines(main);
+
+  main.ArchiveResidents(&main.ConvertBtn);
+
+  EXPECT_EQ(logLines(main), logBefore);
+  EXPECT_EQ(oldRecords("APPRES.DB"), before);
+  EXPECT_EQ(surnamesByTable().size(), 1u);
+  EXPECT_EQ(archivedUpTo(), "");
+}
+
+TEST_F(ArchiveResidentsTest, NobodyToArchiveLogsTheStepAndWritesNoEntry) {
+  writeOldTable("APPRES", fiveResidents());
+  app::TMain& main = archivingWindow(EncodeDate(2009, 12, 31));
+  main.Memo1.clear();
+
+  main.ArchiveResidents(&main.ConvertBtn);
+
+  EXPECT_THAT(logLines(main),
+              ElementsAre(std::string("Started Archiving") + kTime, std::string("Finished Archiving") + kTime));
+  EXPECT_EQ(surnamesByTable().size(), 1u);
+  EXPECT_EQ(archivedUpTo(), "");
+  EXPECT_EQ(main.CurrentCursor(), app::Cursor::Normal);
+}
+
+TEST(ArchiveTableNameTest, NumbersOnPastFullTablesAndNeverReplacesOne) {
+  struct Case {
+    const char* why;
+    std::optional<std::string> lastFound;
+    std::map<std::string, std::uint64_t> tables;  // the tables that exist, with their sizes
+    std::string table;
+    bool append;
+  };
+  const Case cases[] = {
+      {"none found", std::nullopt, {}, "ARCRES01.DB", false},
+      {"just under the limit", "ARCRES01.DB", {{"ARCRES01.DB", 499999}}, "ARCRES01.DB", true},
+      {"at the limit", "ARCRES01.DB", {{"ARCRES01.DB", 500000}}, "ARCRES02.DB", false},
+      {"nine to ten", "ARCRES09.DB", {{"ARCRES09.DB", 600000}}, "ARCRES10.DB", false},
+      {"ninety-nine to a hundred", "ARCRES99.DB", {{"ARCRES99.DB", 500000}}, "ARCRES100.DB", false},
+      {"a hundred reads ten", "ARCRES100.DB", {{"ARCRES100.DB", 500000}}, "ARCRES11.DB", false},
+      {"the next exists", "ARCRES01.DB", {{"ARCRES01.DB", 500000}, {"ARCRES02.DB", 4096}}, "ARCRES02.DB", true},
+      {"the next is full too", "ARCRES01.DB", {{"ARCRES01.DB", 500000}, {"ARCRES02.DB", 500000}}, "ARCRES03.DB",
+       false},
+      {"no search match, but the first exists", std::nullopt, {{"ARCRES01.DB", 700000}}, "ARCRES02.DB", false},
+      {"unnumbered but not full", "ARCRESXY.DB", {{"ARCRESXY.DB", 2048}}, "ARCRESXY.DB", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const ArchiveChoice choice = chooseArchiveTable("ARCRES", c.lastFound, [&](const std::string& name) {
+      const auto found = c.tables.find(name);
+      return found == c.tables.end() ? std::nullopt : std::optional<std::uint64_t>(found->second);
+    });
+    EXPECT_EQ(choice.tableName, c.table);
+    EXPECT_EQ(choice.append, c.append);
+  }
+}
+
+TEST(ArchiveTableNameTest, AFullTableThatCannotBeNumberedOnIsAnError) {
+  const auto allFull = [](const std::string&) { return std::optional<std::uint64_t>(500000); };
+  try {
+    chooseArchiveTable("ARCRES", "ARCRESXY.DB", allFull);
+    FAIL() << "an unnumbered full table was numbered on";
+  } catch (const ArchiveNamingError& error) {
+    EXPECT_EQ(error.file(), "ARCRESXY.DB");
+  }
+  // Past ARCRES99 the numbering comes round again: every table full ends it.
+  EXPECT_THROW(chooseArchiveTable("ARCRES", "ARCRES99.DB", allFull), ArchiveNamingError);
+}
+
+// Real archive tables of just under and of 500000 bytes or more: the rule
+// reads the size of the file as the folder holds it.
+TEST_F(ArchiveResidentsTest, RealTablesAroundTheLimitAreAppendedToOrFollowedByTheNextNumber) {
+  // Residents for a file just under the limit, and one more that needs a block more.
+  const fs::path probe = scratch_.folder("probe");
+  writeTable(probe, archiveLayout("PROBE"), std::vector<OldRecord>(sample::kFullArchiveFrom));
+  const engine::TableHeader header = engine::Table(platform::hostStorage(), probe / "PROBE.DB").header();
+  const int perBlock = header.recordsPerBlock();
+  const int underLimit = static_cast<int>((499999 - header.headerSize) / header.blockSize()) * perBlock;
+
+  struct Case {
+    const char* existing;
+    int residents;
+    bool full;
+    const char* receives;
+  };
+  const Case cases[] = {
+      {"ARCRES01.DB", underLimit, false, "ARCRES01.DB"},
+      {"ARCRES01.DB", underLimit + 1, true, "ARCRES02.DB"},
+      {"ARCRES09.DB", underLimit + 1, true, "ARCRES10.DB"},
+      {"ARCRES99.DB", underLimit + 1, true, "ARCRES100.DB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.existing) + " with " + std::to_string(c.residents));
+    rewriteOldFolder();
+    writeArchiveOf(fs::path(c.existing).stem().string(), c.residents);
+    const std::uint64_t size = fs::file_size(old_ / c.existing);
+    ASSERT_EQ(size >= kFullArchiveBytes, c.full) << size;
+    app::TMain& main = archivingWindow(cutOff_);
+
+    main.ArchiveResidents(&main.ConvertBtn);
+
+    const auto tables = surnamesByTable();
+    EXPECT_EQ(tables.at(c.receives).size(), static_cast<std::size_t>(c.full ? 3 : c.residents + 3));
+    EXPECT_EQ(tables.at(c.existing).size(), static_cast<std::size_t>(c.full ? c.residents : c.residents + 3));
+    EXPECT_EQ(tables.size(), c.full ? 3u : 2u);
+    EXPECT_EQ(everyone().size(), static_cast<std::size_t>(c.residents + 5));
+    EXPECT_THAT(warnings(main), IsEmpty());
+  }
+}
+
+// ARCRES99 is the last match of the search and full, and the next name,
+// ARCRES100, already holds residents: they are kept and the new ones join them.
+TEST_F(ArchiveResidentsTest, AnExistingArchiveTableIsNeverReplaced) {
+  writeOldTable("APPRES", fiveResidents());
+  writeArchiveOf("ARCRES99", sample::kFullArchiveFrom);
+  ASSERT_GE(fs::file_size(old_ / "ARCRES99.DB"), kFullArchiveBytes);
+  writeArchive("ARCRES100", {resident(900, "Earlier", day(2000, 1, 1))});
+  app::TMain& main = archivingWindow(cutOff_);
+
+  main.ArchiveResidents(&main.ConvertBtn);
+
+  EXPECT_THAT(surnamesByTable().at("ARCRES100.DB"), ElementsAre("Earlier", "Ames", "Dunn", "Evans"));
+  EXPECT_EQ(surnamesByTable().at("ARCRES99.DB").size(), static_cast<std::size_t>(sample::kFullArchiveFrom));
+  EXPECT_EQ(archivedUpTo(), "01/03/2016");
+}
+
+// Without a key the delete goes by whole records: a current resident who
+// shares a departed one's KeyNo stays, and identical departed twins both go.
+TEST_F(ArchiveResidentsTest, AnUnkeyedResidentsTableLosesExactlyTheCopiedRecords) {
+  writeOldTable("APPRES",
+                {resident(7, "Twin", day(2015, 1, 1)), resident(7, "Twin", day(2015, 1, 1)),
+                 resident(7, "Current", std::nullopt), resident(8, "Gone", day(2016, 1, 1)),
+                 resident(8, "Gone", day(2016, 6, 1))},
+                sample::TableFormat{1252, false, false});
+  app::TMain& main = archivingWindow(cutOff_);
+
+  main.ArchiveResidents(&main.ConvertBtn);
+
+  const auto tables = surnamesByTable();
+  EXPECT_THAT(tables.at("APPRES.DB"), ElementsAre("Current", "Gone"));
+  EXPECT_THAT(tables.at("ARCRES01.DB"), ElementsAre("Twin", "Twin", "Gone"));
+  EXPECT_THAT(warnings(main), IsEmpty());
+}
+
+// A residents table the delete cannot write, or an archive table the append
+// cannot write: the move is undone, reported, and no cut-off is recorded.
+TEST_F(ArchiveResidentsTest, AFailedMoveIsUndoneAndReportedAndRecordsNoCutOff) {
+  struct Case {
+    const char* readOnly;
+    bool withArchive;
+  };
+  for (const Case c : {Case{"APPRES.DB", false}, Case{"ARCRES01.DB", true}}) {
+    SCOPED_TRACE(c.readOnly);
+    rewriteOldFolder();
+    if (c.withArchive) writeArchive("ARCRES01", {resident(900, "Earlier", day(2000, 1, 1))});
+    const std::vector<std::string> rowsBefore = everyRow();
+    fs::permissions(old_ / c.readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    dialogs_.events.clear();
+    app::TMain& main = archivingWindow(cutOff_);
+    main.Memo1.clear();
+
+    main.ArchiveResidents(&main.ConvertBtn);
+
+    EXPECT_EQ(everyRow(), rowsBefore);
+    EXPECT_EQ(fs::exists(old_ / "ARCRES01.DB"), c.withArchive);
+    ASSERT_EQ(warnings(main).size(), 1u);
+    EXPECT_THAT(warnings(main)[0], ::testing::HasSubstr(c.readOnly));
+    EXPECT_EQ(dialogs_.eventsStartingWith("message: ").size(), 1u);
+    EXPECT_EQ(logLines(main).back(), std::string("Finished Archiving") + kTime);
+    EXPECT_EQ(archivedUpTo(), "");
+    EXPECT_THAT(moveLeftovers(), IsEmpty());
+    EXPECT_EQ(main.CurrentCursor(), app::Cursor::Normal);
+  }
+}
+
+// Every write of the move failing in turn, once: whether the move then stands
+// or was undone, every resident is in exactly one table, and the cut-off is
+// recorded exactly when no failure was reported.
+TEST_F(ArchiveResidentsTest, AFailureAtAnyWriteLeavesEveryResidentInExactlyOneTable) {
+  for (int failing = 1;; ++failing) {
+    SCOPED_TRACE("failing write " + std::to_string(failing));
+    rewriteOldFolder();
+    platform::FaultyStorage faulty(platform::hostStorage());
+    faulty.failAt(failing);
+    app::TMain& main = archivingWindow(cutOff_);
+    useStorage(main, faulty);
+    main.Memo1.clear();
+
+    main.ArchiveResidents(&main.ConvertBtn);
+    useStorage(main, platform::hostStorage());
+
+    EXPECT_EQ(everyone(), allFive_);
+    const bool undone = !warnings(main).empty();
+    EXPECT_EQ(surnamesByTable().at("APPRES.DB").size(), undone ? 5u : 2u);
+    EXPECT_EQ(archivedUpTo(), undone ? "" : "01/03/2016");
+    EXPECT_THAT(moveLeftovers(), IsEmpty());
+    if (faulty.operations() < failing) break;
+  }
+}
+
+// A crash at each write of the move in turn; the next run's recovery then
+// leaves every resident in exactly one table: all moved, or none.
+TEST_F(ArchiveResidentsTest, ACrashAtAnyPointIsCompletedOrUndoneByTheNextRecovery) {
+  for (int crashing = 1;; ++crashing) {
+    SCOPED_TRACE("crash at write " + std::to_string(crashing));
+    rewriteOldFolder();
+    platform::FaultyStorage faulty(platform::hostStorage());
+    faulty.crashAt(crashing);
+    app::TMain& main = archivingWindow(cutOff_);
+    useStorage(main, faulty);
+
+    bool crashed = false;
+    try {
+      main.ArchiveResidents(&main.ConvertBtn);
+    } catch (const std::exception&) {
+      crashed = true;
+    }
+    main.CloseAllDatasets();
+    useStorage(main, platform::hostStorage());
+    EXPECT_EQ(crashed, faulty.crashed());
+
+    recoverArchiveMove(platform::hostStorage(), old_);
+    engine::recoverFolder(platform::hostStorage(), old_);
+
+    EXPECT_EQ(everyone(), allFive_);
+    const std::size_t staying = surnamesByTable().at("APPRES.DB").size();
+    EXPECT_TRUE(staying == 5u || staying == 2u) << staying;
+    EXPECT_EQ(fs::exists(old_ / "ARCRES01.DB"), staying == 2u);
+    EXPECT_THAT(moveLeftovers(), IsEmpty());
+    if (!faulty.crashed()) break;
+  }
+}
+
+// The run undoes an interrupted move before it reads anything: here the
+// residents were copied into ARCRES01 and not yet deleted when it stopped.
+TEST_F(ArchiveResidentsTest, TheRunUndoesAMoveLeftUnfinished) {
+  writeOldTable("APPRES", fiveResidents());
+  app::TMain& main = preparedWindow();
+  ArchiveMove unfinished(platform::hostStorage(), old_, ArchivePlan{"ARCRES01.DB", false, "APPRES.DB", {"1", "", "5"}});
+  writeArchive("ARCRES01", {resident(1, "Ames", day(2016, 2, 29)), resident(std::nullopt, "Dunn", day(2010, 1, 1)),
+                            resident(5, "Evans", day(2015, 6, 30))});
+  ASSERT_TRUE(fs::exists(old_ / kArchivePlanFile));
+
+  main.ConvertBtnClick(&main.ConvertBtn);
+
+  const auto lines = logLines(main);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string("Started Converting") + kTime);
+  EXPECT_THAT(lines[1], StartsWith("WARNING An archiving into ARCRES01.DB was interrupted"));
+  EXPECT_FALSE(fs::exists(old_ / "ARCRES01.DB"));
+  EXPECT_EQ(everyone(), allFive_);
+  EXPECT_THAT(moveLeftovers(), IsEmpty());
+}
+
+// Sample folders of every form, with and without an earlier ARCRES01: every
+// resident, with every value, is in exactly one table afterwards.
+TEST_F(ArchiveResidentsTest, ASampleFolderKeepsEveryResidentExactlyOnce) {
+  for (const std::uint64_t seed : {1, 2, 3, 5}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (const auto& entry : fs::directory_iterator(old_)) fs::remove_all(entry.path());
+    const sample::SampleSummary summary = sample::writeSampleFolder(old_, {200, seed});
+    const std::vector<std::string> rowsBefore = everyRow();
+    const DateTime cutOff = EncodeDate(2014, 1, 1);
+    std::size_t leaving = 0;
+    const int dateOut = templates::builtInSchema().table(2, "APPRES").fieldIndex("DateOut");
+    for (const auto& row : oldRecords("APPRES.DB"))
+      if (!engine::isNull(row[dateOut]) && std::get<std::int64_t>(row[dateOut]) < std::get<std::int64_t>(day(2014, 1, 1)))
+        ++leaving;
+    ASSERT_GT(leaving, 0u);
+    app::TMain& main = archivingWindow(cutOff);
+
+    main.ArchiveResidents(&main.ConvertBtn);
+
+    EXPECT_EQ(everyRow(), rowsBefore);
+    EXPECT_EQ(surnamesByTable().at("APPRES.DB").size(), static_cast<std::size_t>(summary.residents) - leaving);
+    EXPECT_EQ(surnamesByTable().at("ARCRES01.DB").size(), static_cast<std::size_t>(summary.archived) + leaving);
+    EXPECT_THAT(warnings(main), IsEmpty());
+    EXPECT_EQ(archivedUpTo(), "01/01/2014");
+    main_.reset();
+    fs::remove(new_ / "DORVENP.INI");
+  }
+}
+
+}  // namespace
+}  // namespace dorven::steps

@@ -1,0 +1,36 @@
+#include "steps/ArchiveTableName.h"
+
+#include <cctype>
+#include <set>
+
+#include "tables/sql/TableName.h"
+
+namespace dorven::steps {
+
+ArchiveNamingError::ArchiveNamingError(const std::string& file, const std::string& what)
+    : std::runtime_error(file + ": " + what), file_(file) {}
+
+std::string nextArchiveTableName(const std::string& prefix, const std::string& name) {
+  const bool numbered = name.size() >= 8 && std::isdigit(static_cast<unsigned char>(name[6])) &&
+                        std::isdigit(static_cast<unsigned char>(name[7]));
+  if (!numbered) throw ArchiveNamingError(name, "the 7th and 8th characters of the name are not a number");
+  const int next = (name[6] - '0') * 10 + (name[7] - '0') + 1;
+  return prefix + (next < 10 ? "0" : "") + std::to_string(next) + ".DB";
+}
+
+ArchiveChoice chooseArchiveTable(const std::string& prefix, const std::optional<std::string>& lastFound,
+                                 const std::function<std::optional<std::uint64_t>(const std::string&)>& tableSize) {
+  std::string name = lastFound.value_or(prefix + "01.DB");
+  std::set<std::string> passed;
+  for (;;) {
+    const std::optional<std::uint64_t> size = tableSize(name);
+    if (!size) return {name, false};
+    if (*size < kFullArchiveBytes) return {name, true};
+    // Numbering past ARCRES99 reads "10" again and would go round for ever.
+    if (!passed.insert(tables::sql::lowerAscii(name)).second)
+      throw ArchiveNamingError(name, "every archive table the numbering reaches is full");
+    name = nextArchiveTableName(prefix, name);
+  }
+}
+
+}  // namespace dorven::steps
