@@ -20,7 +20,6 @@
 #include "app/RunSettings.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
-#include "steps/ItemCodes.h"
 #include "tables/Catalogue.h"
 
 namespace dorven::app {
@@ -202,20 +201,6 @@ class TMain : public tables::Catalogue {
   Cursor cursor_ = Cursor::Normal;
   ClickResult lastClick_ = ClickResult::None;
   std::optional<Reconciliation> lastReconciliation_;  // of the last run that reached it
-
-  // Lookup items: Getcode's codes by list and text, read again whenever the
-  // items table was reopened or written.
-  steps::ItemCodes itemCodes_;
-
-  // Resident charges and ledger: each rounded standard charge amount with its
-  // ChgNo, sorted by amount, the first in table order first among equals
-  // (read once per step); the ledger row and the resident in hand, named when
-  // a failure ends the ledger step.
-  void collectStandardChargeNumbers();
-  void appendDepositReceipt(double deposit);  // for the resident on which Table6 stands
-  std::vector<std::pair<double, std::int64_t>> chgNoOfAmount_;
-  std::int64_t accKeyInHand_ = 0;
-  std::int64_t resKeyInHand_ = 0;
 };
 
 }  // namespace dorven::app
