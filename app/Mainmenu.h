@@ -20,6 +20,7 @@
 #include "app/RunSettings.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
+#include "steps/ItemCodes.h"
 #include "tables/Catalogue.h"
 
 namespace dorven::app {
@@ -200,6 +201,10 @@ class TMain : public tables::Catalogue {
   MainEnvironment env_;
   Cursor cursor_ = Cursor::Normal;
   ClickResult lastClick_ = ClickResult::None;
+
+  // Lookup items: Getcode's codes by list and text, read again whenever the
+  // items table was reopened or written.
+  steps::ItemCodes itemCodes_;
   std::optional<Reconciliation> lastReconciliation_;  // of the last run that reached it
 };
 
