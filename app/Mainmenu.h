@@ -206,6 +206,16 @@ class TMain : public tables::Catalogue {
   // items table was reopened or written.
   steps::ItemCodes itemCodes_;
   std::optional<Reconciliation> lastReconciliation_;  // of the last run that reached it
+
+  // Resident charges and ledger: each rounded standard charge amount with its
+  // ChgNo, sorted by amount, the first in table order first among equals
+  // (read once per step); the ledger row and the resident in hand, named when
+  // a failure ends the ledger step.
+  void collectStandardChargeNumbers();
+  void appendDepositReceipt(double deposit);  // for the resident on which Table6 stands
+  std::vector<std::pair<double, std::int64_t>> chgNoOfAmount_;
+  std::int64_t accKeyInHand_ = 0;
+  std::int64_t resKeyInHand_ = 0;
 };
 
 }  // namespace dorven::app
