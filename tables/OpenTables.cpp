@@ -11,7 +11,13 @@ OpenTables& OpenTables::instance() {
   return registry;
 }
 
-std::string OpenTables::key(const std::filesystem::path& table) { return table.lexically_normal().string(); }
+// Asked for every record written and every lookup that checks its table, so
+// each spelling of a path is normalised once.
+const std::string& OpenTables::key(const std::filesystem::path& table) const {
+  auto [it, added] = keys_.try_emplace(table.native());
+  if (added) it->second = table.lexically_normal().string();
+  return it->second;
+}
 
 void OpenTables::acquire(const std::filesystem::path& table, bool exclusive) {
   Opens& opens = opens_[key(table)];

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 namespace dorven::tables {
 
@@ -42,11 +44,12 @@ class OpenTables {
     std::string table;
     std::function<void()> beforeChange;
   };
-  static std::string key(const std::filesystem::path& table);
+  const std::string& key(const std::filesystem::path& table) const;
 
   std::map<std::string, Opens> opens_;
   std::map<WatchId, Watch> watches_;
   std::map<std::string, std::uint64_t> changes_;
+  mutable std::unordered_map<std::string, std::string> keys_;  // path as given -> normalised
   WatchId nextWatch_ = 1;
 };
 
