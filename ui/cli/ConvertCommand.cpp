@@ -36,7 +36,8 @@ constexpr const char* kUsage =
     "  --ledger-from DATE      only include ledger entries later than DATE\n"
     "  --yes                   answer Yes to every question; without it questions are\n"
     "                          asked on a terminal and answered No otherwise\n"
-    "  --json                  accepted; the output keeps the form below\n"
+    "  --json                  after all other output, the reconciliation's summary as\n"
+    "                          one JSON object on a line of its own\n"
     "\n"
     "Standard output: the log lines, \"Message: \" lines, \"Confirm: \" lines ending in\n"
     "the answer. Errors: \"Error: \" on standard error.\n"
@@ -55,6 +56,7 @@ struct ConvertOptions {
   std::optional<DateTime> archiveBefore;
   std::optional<DateTime> ledgerFrom;
   bool yes = false;
+  bool json = false;
   bool help = false;
 };
 
@@ -97,7 +99,7 @@ ConvertOptions parseOptions(std::span<const std::string> args) {
     } else if (option == "--yes") {
       options.yes = true;
     } else if (option == "--json") {
-      // Accepted so that scripts may ask for it; the output keeps its line form.
+      options.json = true;
     } else {
       throw UsageError("unknown option '" + option + "'");
     }
@@ -228,9 +230,8 @@ int exitStatusOf(app::ClickResult result) {
   }
 }
 
-int convert(const ConvertContext& context, const ConvertOptions& options, std::ostream& out, std::ostream& err) {
-  TerminalDialogs dialogs(context, options.yes, out, err);
-  app::TMain window(app::MainEnvironment{context.drives, context.clock, dialogs, context.programDrivePath});
+int runWindow(const ConvertContext& context, const ConvertOptions& options, app::TMain& window,
+              TerminalDialogs& dialogs) {
   window.FormCreate(app::FolderSetUp::Skip);
   if (dialogs.errorShown()) return kExitFailure;
   window.Memo1.setObserver([&] { dialogs.logChanged(window.Memo1.lines()); });
@@ -262,6 +263,21 @@ int convert(const ConvertContext& context, const ConvertOptions& options, std::o
   }
   window.ConvertBtn.click();
   return dialogs.errorShown() ? kExitFailure : exitStatusOf(window.LastClickResult());
+}
+
+// The reconciliation of the run for scripts; a click that made none says so.
+std::string summaryJsonOf(const app::TMain& window, const platform::DriveMap& drives) {
+  if (!window.LastReconciliation()) return "{\"reconciled\":false}";
+  const std::string report = drives.hostPath(window.RunSettings.NewDataDir + app::kReportFileName).string();
+  return app::SummaryJson(*window.LastReconciliation(), report);
+}
+
+int convert(const ConvertContext& context, const ConvertOptions& options, std::ostream& out, std::ostream& err) {
+  TerminalDialogs dialogs(context, options.yes, out, err);
+  app::TMain window(app::MainEnvironment{context.drives, context.clock, dialogs, context.programDrivePath});
+  const int status = runWindow(context, options, window, dialogs);
+  if (options.json) out << summaryJsonOf(window, context.drives) << '\n' << std::flush;
+  return status;
 }
 
 }  // namespace
