@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -94,6 +96,37 @@ TEST_F(FaultSurvivalTest, AFolderWithoutTheResidentsTableIsRefusedUntouched) {
   expectOldDataWhole(pristine(), old(), "no APPRES", {"APPRES.DB"});
   for (const std::string& name : testing::tableNames(old()))
     EXPECT_EQ(platform::testing::contentOf(old() / name), platform::testing::contentOf(pristine() / name)) << name;
+}
+
+// The old folder read-only (the user's permissions, or a read-only share):
+// nothing in it changes. The archiving says why it failed; the run then ends
+// at the first table that lacks a column it could not add.
+TEST_F(FaultSurvivalTest, AReadOnlyOldFolderIsLeftAsItWas) {
+  // Root writes through any permission: the program runs as nobody then.
+  const bool root = ::geteuid() == 0;
+  if (root && std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root";
+  fs::create_directories(area_.path() / "run/new");
+  fs::permissions(area_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(area_.path() / "run", fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(area_.path() / "run/new", fs::perms::all, fs::perm_options::add);
+  fs::permissions(old(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const ProgramResult result =
+      area_.run(kConvert, root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+  fs::permissions(old(), fs::perms::owner_write, fs::perm_options::add);
+
+  EXPECT_EQ(result.status, 1) << result.out;
+  const std::string failure = "Archiving failed while recording the plan of the move into ARCRES01.DB: " +
+                              old().string() + "/ARCRES01.DB.dvarc: open for writing failed: Permission denied";
+  EXPECT_NE(result.out.find("WARNING " + failure + "; no resident was moved\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Message: " + failure), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "Error: Field 'CTaxExempt' not found\n");
+  for (const auto& entry : fs::directory_iterator(pristine())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(platform::testing::contentOf(old() / name), platform::testing::contentOf(entry.path())) << name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(old()), fs::directory_iterator()),
+            std::distance(fs::directory_iterator(pristine()), fs::directory_iterator()));
 }
 
 // A full disk: from the first write into the chosen place on, every write of
