@@ -100,6 +100,39 @@ TEST_P(HeldWrites, ASecondWriterGoesOnFromTheFirstsHeldChangesAndTheFirstWritesN
   EXPECT_EQ(checkTableFiles(storage_, kTable), std::vector<std::string>{});
 }
 
+TEST_P(HeldWrites, ChangesToRecordsJustAppendedAndToEarlierOnesInterleaveWithAppends) {
+  std::vector<Row> model;
+  TableWriter writer(storage_, kTable);
+  for (int i = 0; i < 60; ++i) {
+    const std::uint32_t number = writer.append(values(i, keyed()));
+    std::vector<Value> changed = values(i, keyed());
+    changed[1] = "changed " + std::to_string(i);
+    changed[3] = Value{};  // the number stays
+    if (i % 2 == 0) writer.update(number, changed);
+    // Now and then a record further back (another block by then).
+    if (i % 7 == 6) {
+      std::vector<Value> back = values(i - 6, keyed());
+      back[1] = "back " + std::to_string(i - 6);
+      back[3] = Value{};
+      Table table(storage_, kTable);
+      std::uint32_t at = 0;
+      for (RecordCursor c = table.records(); c.next(); ++at)
+        if (std::get<std::int64_t>(table.value(c.record(), 3)) == i - 6 + 1) break;
+      writer.update(at, back);
+    }
+  }
+  writer.close();
+  std::vector<Row> expected = expectedRows(60);
+  for (Row& row : expected) {
+    const int i = static_cast<int>(row.number) - 1;
+    if (i % 7 == 0 && i + 6 < 60) row.text = "back " + std::to_string(i);
+    else if (i % 2 == 0) row.text = "changed " + std::to_string(i);
+  }
+  EXPECT_EQ(readRows(storage_, kTable), expected);
+  EXPECT_EQ(Table(storage_, kTable).header().autoIncrement, 60u);
+  EXPECT_EQ(checkTableFiles(storage_, kTable), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(KeyedAndUnkeyed, HeldWrites, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Keyed" : "Unkeyed"; });
 

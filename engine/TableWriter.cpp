@@ -440,7 +440,30 @@ TableWriter::Location TableWriter::locate(std::uint32_t recordNumber) {
   throw CorruptFileError(path_, "the chain holds fewer records than the header counts");
 }
 
+// A record just appended to an unkeyed table is changed in the block held in
+// memory: a walk of the chain for it would make append-then-change quadratic.
+bool TableWriter::updateInTail(std::uint32_t recordNumber, const std::vector<Value>& values) {
+  if (header_.keyed() || tailBlock_ == 0 || tailBlock_ != header_.lastBlock) return false;
+  const std::uint32_t firstInTail = header_.numRecords - static_cast<std::uint32_t>(tailRecords_);
+  if (recordNumber < firstInTail || recordNumber >= header_.numRecords) return false;
+  auto at = tail_.begin() + kDataBlockHeaderSize +
+            static_cast<std::ptrdiff_t>(recordNumber - firstInTail) * header_.recordSize;
+  std::copy(at, at + header_.recordSize, record_.begin());
+  const std::uint32_t counterBefore = header_.autoIncrement;
+  try {
+    encodeRecord(values, true);
+  } catch (...) {
+    header_.autoIncrement = counterBefore;
+    throw;
+  }
+  std::copy(record_.begin(), record_.end(), at);
+  tailDirty_ = true;
+  markChanged();
+  return true;
+}
+
 void TableWriter::update(std::uint32_t recordNumber, const std::vector<Value>& values) {
+  if (updateInTail(recordNumber, values)) return;
   writeTail();
   tailBlock_ = 0;
   Location at = locate(recordNumber);

@@ -123,6 +123,7 @@ class TableWriter {
   std::uint32_t appendKeyed(const std::vector<Value>& values);
   void writeBlock(std::uint16_t number, std::vector<std::uint8_t>& block, const DataBlockHeader& h);
   void markChanged();
+  bool updateInTail(std::uint32_t recordNumber, const std::vector<Value>& values);
 
   platform::Storage& storage_;
   std::filesystem::path path_;
