@@ -156,29 +156,32 @@ TableHeader writeNewTable(platform::Storage& storage, const Table& table, const 
       builder.add(record);
     }
   } else {
-    // A changed key field may change the order: keyed records are sorted afterwards.
-    std::vector<std::vector<std::uint8_t>> keyed;
+    // An unchanged key keeps the records in their order, so they stream. A
+    // changed one may change the order: those records are held and sorted
+    // again by their bytes, which is the table's order only where an alpha
+    // key sorts by bytes.
+    const bool resort = target.keyed() && !sameKeyLayout(old, target);
+    const int keyBytes = target.keyed() ? keySize(target) : 0;
+    std::vector<std::uint8_t> previousKey;
+    auto addKeyed = [&](const std::vector<std::uint8_t>& r) {
+      if (!previousKey.empty() && std::memcmp(previousKey.data(), r.data(), keyBytes) == 0) throw KeyViolationError();
+      builder.add(r);
+      previousKey.assign(r.begin(), r.begin() + keyBytes);
+    };
+    std::vector<std::vector<std::uint8_t>> held;
     for (RecordCursor c = table.records(); c.next();) {
       std::fill(record.begin(), record.end(), 0);
       convertRecord(table, target, *fields, c.record(), c.recordNumber(), record.data(), storeBlob);
       counter = highestAutoIncrement(target, record, counter);
-      if (target.keyed()) keyed.push_back(record);
+      if (resort) held.push_back(record);
+      else if (target.keyed()) addKeyed(record);
       else builder.add(record);
     }
-    if (target.keyed()) {
-      // An unchanged key keeps the records in their order. A changed one is
-      // sorted again by its bytes, which is the table's order only where an
-      // alpha key sorts by bytes.
-      const int keyBytes = keySize(target);
-      if (!sameKeyLayout(old, target)) {
-        requireKeysOrderedByBytes(target, dbFile);
-        auto keyLess = [&](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), keyBytes) < 0; };
-        std::stable_sort(keyed.begin(), keyed.end(), keyLess);
-      }
-      for (std::size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && std::memcmp(keyed[i - 1].data(), keyed[i].data(), keyBytes) == 0) throw KeyViolationError();
-        builder.add(keyed[i]);
-      }
+    if (resort) {
+      requireKeysOrderedByBytes(target, dbFile);
+      auto keyLess = [&](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), keyBytes) < 0; };
+      std::stable_sort(held.begin(), held.end(), keyLess);
+      for (const auto& r : held) addKeyed(r);
     }
   }
   TableHeader written = builder.finish();
