@@ -134,6 +134,15 @@ TEST_F(ConvertCommandTest, QuestionsAreAnsweredNoUnlessAskedOnATerminal) {
   }
 }
 
+TEST_F(ConvertCommandTest, JsonSummaryIsTheLastLineAlsoWhenNoRunReconciled) {
+  scratch_.file("d/NEW/MINE.DB", "mine");
+  const Result result = run({"--old", host("DATA"), "--new", host("NEW"), "--json"});
+  EXPECT_EQ(result.status, kExitNoRun);
+  const std::string last = "\n{\"reconciled\":false}\n";
+  ASSERT_GE(result.out.size(), last.size());
+  EXPECT_EQ(result.out.substr(result.out.size() - last.size()), last) << result.out;
+}
+
 TEST_F(ConvertCommandTest, SecondConversionIsAskedAboutLineByLine) {
   ASSERT_EQ(run({"--old", host("DATA"), "--new", host("NEW"), "--yes"}).status, 0);
   const Result result = run({"--old", host("DATA"), "--new", host("NEW")});
