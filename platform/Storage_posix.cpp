@@ -14,6 +14,14 @@ namespace {
   throw IoError(path, std::string(op) + " failed: " + std::strerror(errno));
 }
 
+// A file without write permission is read-only even to root, as the
+// read-only attribute is on Windows: its table must not change.
+void refuseReadOnly(const std::filesystem::path& path, const char* op) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    throw IoError(path, std::string(op) + " failed: the file is read-only");
+}
+
 class PosixFile final : public WritableFile {
  public:
   PosixFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
@@ -81,12 +89,15 @@ class PosixStorage final : public Storage {
       case OpenMode::CreateOrTruncate: flags |= O_CREAT | O_TRUNC; break;
       case OpenMode::Existing: break;
     }
+    if (mode != OpenMode::CreateNew) refuseReadOnly(path, "open for writing");
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) fail(path, "open for writing");
     return std::make_unique<PosixFile>(fd, path);
   }
 
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    refuseReadOnly(from, ("rename to " + to.string()).c_str());
+    refuseReadOnly(to, ("rename of " + from.string() + " onto").c_str());
     if (::rename(from.c_str(), to.c_str()) != 0) fail(from, ("rename to " + to.string()).c_str());
   }
 

@@ -109,7 +109,9 @@ class ArchiveResidentsTest : public StepFixture {
       const std::string name = entry.path().filename().string();
       if (!isArchiveOrResidents(name)) continue;
       auto& surnames = tables[name];
-      for (const auto& row : readRecords(entry.path())) surnames.push_back(std::get<std::string>(row[kSurname]));
+      // Sample residents may have no surname; they count all the same.
+      for (const auto& row : readRecords(entry.path()))
+        surnames.push_back(engine::isNull(row[kSurname]) ? "" : std::get<std::string>(row[kSurname]));
     }
     return tables;
   }
