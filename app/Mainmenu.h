@@ -201,11 +201,11 @@ class TMain : public tables::Catalogue {
   MainEnvironment env_;
   Cursor cursor_ = Cursor::Normal;
   ClickResult lastClick_ = ClickResult::None;
+  std::optional<Reconciliation> lastReconciliation_;  // of the last run that reached it
 
   // Lookup items: Getcode's codes by list and text, read again whenever the
   // items table was reopened or written.
   steps::ItemCodes itemCodes_;
-  std::optional<Reconciliation> lastReconciliation_;  // of the last run that reached it
 
   // Resident charges and ledger: each rounded standard charge amount with its
   // ChgNo, sorted by amount, the first in table order first among equals
