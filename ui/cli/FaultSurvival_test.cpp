@@ -6,14 +6,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <iterator>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/testing/FakeDialogs.h"
+#include "platform/DriveMap.h"
+#include "tables/Database.h"
+#include "tables/Table.h"
+#include "ui/cli/ConvertCommand.h"
 #include "ui/cli/testing/OldDataCheck.h"
 #include "ui/cli/testing/ProgramRun.h"
 
@@ -127,6 +135,38 @@ TEST_F(FaultSurvivalTest, AReadOnlyOldFolderIsLeftAsItWas) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(old()), fs::directory_iterator()),
             std::distance(fs::directory_iterator(pristine()), fs::directory_iterator()));
+}
+
+// Another open of this program holds the ledger table exclusively while a
+// run starts: the changes to it are refused, and the table stays as it was.
+TEST_F(FaultSurvivalTest, ATableHeldExclusivelyIsLeftAsItWas) {
+  // Drive Z: is the host's root, as for the built program; the program's own
+  // folder (with its templates) is the built program's.
+  const platform::DriveMap drives({{'Z', "/"}});
+  std::string program = std::string("Z:") + DORVENCONV_CLI;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  tables::Database database("HOLDER");
+  database.params() = {"path=Z:" + old().string()};
+  database.setFileSystem(platform::hostStorage(), std::make_shared<const platform::DriveMap>(drives));
+  tables::Table ledger(database, "APPACC.DB");
+  ledger.setExclusive(true);
+  ledger.open();
+
+  const app::testing::FixedClock clock({{2016, 5, 10}, {14, 3, 27}});
+  std::istringstream in;
+  std::ostringstream out, err;
+  const ConvertContext context{drives, clock, program, in};
+  const std::vector<std::string> args = {"--old", old().string(), "--new", (area_.path() / "run/new").string(),
+                                         "--yes", "--archive-before", "2015-01-01"};
+  const int status = runConvert(context, args, out, err);
+  ledger.close();
+
+  // The ledger's changes are passed over without a word, as they always may;
+  // the ledger step then meets the old narrow key.
+  EXPECT_EQ(status, 1) << out.str();
+  EXPECT_EQ(err.str(), "Error: Type mismatch for field 'Reskeyno', expecting: Integer actual: SmallInt\n") << out.str();
+  expectOldDataWhole(pristine(), old(), "a table held exclusively");
+  EXPECT_EQ(platform::testing::contentOf(old() / "APPACC.DB"), platform::testing::contentOf(pristine() / "APPACC.DB"));
 }
 
 // A full disk: from the first write into the chosen place on, every write of
