@@ -8,14 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/testing/FakeDialogs.h"
+#include "engine/Table.h"
+#include "platform/Storage.h"
 #include "platform/testing/ScratchFolder.h"
+#include "sample/SampleFolder.h"
+#include "templates/Schema.h"
+#include "templates/TemplateWriter.h"
 
 namespace dorven::ui {
 namespace {
@@ -30,15 +37,15 @@ struct Result {
   std::string err;
 };
 
-// Drive C holds the program and its templates, drive D the data; host
-// folders given to the command lie below d.
+// Drive C holds the program and the real version 4 templates, drive D a
+// small sample version 2 folder; host folders given to the command lie below d.
 class ConvertCommandTest : public ::testing::Test {
  protected:
   ConvertCommandTest()
       : drives_({{'C', scratch_.folder("c")}, {'D', scratch_.folder("d")}}), clock_({{2016, 5, 10}, {14, 3, 27}}) {
-    for (const char* table : {"APPCHG.DB", "APPCHGST.DB", "APPWAIT.DB"})
-      scratch_.file(std::string("c/CONV/EMPTYFILES/") + table, table);
-    scratch_.file("d/DATA/APPRES.DB", "residents");
+    templates::writeTemplates(platform::hostStorage(), templates::builtInSchema(),
+                              scratch_.folder("c/CONV/EMPTYFILES"));
+    sample::writeSampleFolder(scratch_.path() / "d/DATA", {.residents = 20, .seed = 2});
   }
 
   Result run(std::vector<std::string> args, const std::string& input = "", bool inIsTerminal = false,
@@ -63,34 +70,131 @@ const char* const kDeleteQuestion =
     "Confirm: and replaced by new Dorvenhall files.\n"
     "Confirm: Are you sure ? ";
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+int recordsIn(const fs::path& file) {
+  engine::Table table(platform::hostStorage(), file);
+  int count = 0;
+  for (auto cursor = table.records(); cursor.next();) ++count;
+  return count;
+}
+
 TEST_F(ConvertCommandTest, CompleteRunPrintsQuestionsLogAndMessages) {
+  const std::string oldSettings = contentOf(scratch_.path() / "d/DATA/DORVENP.INI");
   const Result result = run({"--old", host("DATA"), "--new", host("OUT/NEW"), "--yes", "--debit", "end",
                              "--start", "2016-02-03", "--json"});
-  const std::string log =
-      "Started Converting 14:03:27\n"
-      "Started Adding CTax to Appacc 14:03:27\n"
-      "Finished Adding CTax to Appacc 14:03:27\n"
-      "Started Adding Misc to Appacc 14:03:27\n"
-      "Finished Adding Misc to Appacc 14:03:27\n"
-      "Started Changing Reskeyno Appacc 14:03:27\n"
-      "Finished Changing Reskeyno Appacc 14:03:27\n"
-      "Started Copying Source Files 14:03:27\n"
-      "Started Archiving 14:03:27\n"
-      "Started Setting New Ledger Start Date 14:03:27\n"
-      "Started Building Items Table 14:03:27\n"
-      "Started Building Approoms Table 14:03:27\n"
-      "Started Building StdChg Table 14:03:27\n"
-      "Started Appres Arcres Tables 14:03:27\n"
-      "Started Building AppChg Table 14:03:27\n"
-      "Started Building Appacc Table 14:03:27\n"
-      "Started Copying Identical Tables 14:03:27\n"
-      "Finished Converting 14:03:27\n"
-      "Message: Finished converting.\n";
-  EXPECT_EQ(result.out, std::string(kDeleteQuestion) + "Yes\n" + log);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(contentOf(scratch_.path() / "d/OUT/NEW/APPWAIT.DB"), "APPWAIT.DB");
-  EXPECT_EQ(contentOf(scratch_.path() / "d/OUT/NEW/DORVENP.INI"), "[Conversions]\r\nTo Ledvia=10/05/2016\r\n");
+
+  // The start, up to the first step that logs lines of its own.
+  const std::string start = std::string(kDeleteQuestion) + "Yes\n" +
+                            "Started Converting 14:03:27\n"
+                            "Started Adding CTax to Appacc 14:03:27\n"
+                            "Finished Adding CTax to Appacc 14:03:27\n"
+                            "Started Adding Misc to Appacc 14:03:27\n"
+                            "Finished Adding Misc to Appacc 14:03:27\n"
+                            "Started Changing Reskeyno Appacc 14:03:27\n"
+                            "Finished Changing Reskeyno Appacc 14:03:27\n"
+                            "Started Copying Source Files 14:03:27\n"
+                            "Started Archiving 14:03:27\n"
+                            "Started Setting New Ledger Start Date 14:03:27\n"
+                            "Started Building Items Table 14:03:27\n";
+  ASSERT_EQ(result.out.substr(0, start.size()), start) << result.out;
+
+  // The items table logs a line per item and pass; each is a started or
+  // finished line at the clock's time, ending with the table's own.
+  const std::vector<std::string> lines = linesOf(result.out.substr(start.size()));
+  const auto itemsEnd = std::find(lines.begin(), lines.end(), "Finished Appitems 14:03:27");
+  ASSERT_NE(itemsEnd, lines.end()) << result.out;
+  ASSERT_NE(itemsEnd, lines.begin());
+  EXPECT_EQ(lines.front(), "Started Item - UNIT_TYPE  14:03:27");
+  static const std::regex kStepLine("(Started|Finished) .* 14:03:27");
+  for (auto line = lines.begin(); line != itemsEnd; ++line) EXPECT_TRUE(std::regex_match(*line, kStepLine)) << *line;
+
+  // From there on the steps, the reconciliation, the end and the summary.
+  const std::vector<std::string> steps(itemsEnd, lines.end());
+  const std::vector<std::string> fixedSteps = {
+      "Finished Appitems 14:03:27",
+      "Started Building Approoms Table 14:03:27",
+      "Started Approoms 14:03:27",
+      "Finished Approoms 14:03:27",
+      "Started Building StdChg Table 14:03:27",
+      "Started AppChgSt 14:03:27",
+      "Finished AppChgSt 14:03:27",
+      "Started Appres Arcres Tables 14:03:27",
+      "Started Appres 14:03:27",
+      "Finished Appres 14:03:27",
+      "Started Building AppChg Table 14:03:27",
+      "Started AppChg 14:03:27",
+      "Finished AppChg 14:03:27",
+      "Started Building Appacc Table 14:03:27",
+      "Started appacc 14:03:27",
+      "Finished appacc 14:03:27",
+      "Started Copying Identical Tables 14:03:27",
+      "Started Appwait 14:03:27",
+      "Finished Appwait 14:03:27",
+      "Started Appclose 14:03:27",
+      "Finished Appclose 14:03:27",
+      "Started Appinve 14:03:27",
+      "Finished Appinve 14:03:27",
+      "Started Applett 14:03:27",
+      "Finished Applett 14:03:27",
+      "Started Apppword 14:03:27",
+      "Finished Apppword 14:03:27",
+      "Started Appnok 14:03:27",
+      "Finished Appnok 14:03:27",
+      "Started Appfrom 14:03:27",
+      "Finished Appfrom 14:03:27",
+      "Started Appfwd 14:03:27",
+      "Finished Appfwd 14:03:27",
+      "Started Appbank 14:03:27",
+      "Finished Appbank 14:03:27",
+  };
+  ASSERT_EQ(steps.size(), fixedSteps.size() + 6) << result.out;
+  EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + fixedSteps.size()), fixedSteps);
+  std::smatch passedOver;
+  EXPECT_TRUE(std::regex_match(
+      steps[fixedSteps.size()], passedOver,
+      std::regex(R"(Finished Reconciliation: 19 of 19 tables balance; (\d+) rows passed over, each with its reason 14:03:27)")))
+      << steps[fixedSteps.size()];
+  const std::string amount = R"(-?\d+\.\d\d)";
+  EXPECT_TRUE(std::regex_match(steps[fixedSteps.size() + 1],
+                               std::regex("Finished Reconciliation of money: Amount of rent rows " + amount +
+                                          ", Amount of other rows " + amount + ", CTax " + amount + ", Misc " +
+                                          amount + ", Deposits " + amount + ", all in version 4 14:03:27")))
+      << steps[fixedSteps.size() + 1];
+  EXPECT_EQ(steps[fixedSteps.size() + 2], "Finished Reconciliation report: D:\\OUT\\NEW\\dorvenconv-report.txt 14:03:27");
+  EXPECT_EQ(steps[fixedSteps.size() + 3], "Finished Converting 14:03:27");
+  EXPECT_EQ(steps[fixedSteps.size() + 4], "Message: Finished converting.");
+
+  // The summary is the last line: balanced, naming the host report, and
+  // passing over as many rows as the log says.
+  const std::string& json = steps.back();
+  const fs::path report = scratch_.path() / "d/OUT/NEW/dorvenconv-report.txt";
+  EXPECT_EQ(json.rfind("{\"reconciled\":true,\"balanced\":true,\"tables\":[", 0), 0u) << json;
+  const std::string jsonEnd = "\"notConverted\":[],\"warnings\":[],\"report\":\"" + report.string() + "\"}";
+  ASSERT_GE(json.size(), jsonEnd.size());
+  EXPECT_EQ(json.substr(json.size() - jsonEnd.size()), jsonEnd) << json;
+  EXPECT_EQ(result.out.back(), '\n');
+  static const std::regex kPassedOver(R"("passedOver":(\d+))");
+  int passedOverInJson = 0;
+  for (std::sregex_iterator it(json.begin(), json.end(), kPassedOver), end; it != end; ++it)
+    passedOverInJson += std::stoi((*it)[1]);
+  if (passedOver.size() == 2) EXPECT_EQ(std::to_string(passedOverInJson), passedOver[1].str());
+  EXPECT_TRUE(fs::exists(report));
+
+  // The identical tables carry the old rows; the settings file keeps the old
+  // settings and notes the conversion's day.
+  const int waiting = recordsIn(scratch_.path() / "d/DATA/Appwait.DB");
+  EXPECT_GT(waiting, 0);
+  EXPECT_EQ(recordsIn(scratch_.path() / "d/OUT/NEW/Appwait.DB"), waiting);
+  EXPECT_EQ(contentOf(scratch_.path() / "d/OUT/NEW/DORVENP.INI"),
+            oldSettings + "[Conversions]\r\nTo Ledvia=10/05/2016\r\n");
 }
 
 // On a terminal the bars are drawn on standard error, wiped before every line
@@ -98,9 +202,16 @@ TEST_F(ConvertCommandTest, CompleteRunPrintsQuestionsLogAndMessages) {
 TEST_F(ConvertCommandTest, ProgressBarIsDrawnOnATerminalOnly) {
   const Result plain = run({"--old", host("DATA"), "--new", host("PLAIN"), "--yes"});
   const Result drawn = run({"--old", host("DATA"), "--new", host("DRAWN"), "--yes"}, "", false, true);
+  EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(drawn.status, 0);
   EXPECT_EQ(plain.err, "");
-  EXPECT_EQ(drawn.out, plain.out);
+  // The outputs differ only in the report's folder.
+  std::string drawnOut = drawn.out;
+  const std::string drawnReport = "D:\\DRAWN\\dorvenconv-report.txt";
+  const std::size_t at = drawnOut.find(drawnReport);
+  ASSERT_NE(at, std::string::npos) << drawn.out;
+  drawnOut.replace(at, drawnReport.size(), "D:\\PLAIN\\dorvenconv-report.txt");
+  EXPECT_EQ(drawnOut, plain.out);
   EXPECT_NE(drawn.err.find("\r\033[Koverall [######..............] 30%"), std::string::npos) << drawn.err;
   EXPECT_NE(drawn.err.find("overall [####################] 100%"), std::string::npos);
   EXPECT_EQ(drawn.err.substr(drawn.err.size() - 4), "\r\033[K");
@@ -153,6 +264,7 @@ TEST_F(ConvertCommandTest, SecondConversionIsAskedAboutLineByLine) {
 }
 
 TEST_F(ConvertCommandTest, NoRunExitsWithThreeAndSaysWhy) {
+  const std::string residents = contentOf(scratch_.path() / "d/DATA/APPRES.DB");
   scratch_.file("d/V4/APPRES.DB");
   scratch_.file("d/V4/APPCHGST.DB");
   struct Case {
@@ -177,11 +289,11 @@ TEST_F(ConvertCommandTest, NoRunExitsWithThreeAndSaysWhy) {
     EXPECT_EQ(result.err, "");
   }
   EXPECT_FALSE(fs::exists(scratch_.path() / "d/NOWHERE"));
-  EXPECT_EQ(contentOf(scratch_.path() / "d/DATA/APPRES.DB"), "residents");
+  EXPECT_EQ(contentOf(scratch_.path() / "d/DATA/APPRES.DB"), residents);
 }
 
 TEST_F(ConvertCommandTest, MissingTemplatesAndUnreadyTargetExitWithThree) {
-  fs::remove(scratch_.path() / "c/CONV/EMPTYFILES/APPWAIT.DB");
+  ASSERT_TRUE(fs::remove(scratch_.path() / "c/CONV/EMPTYFILES/Appwait.DB"));
   Result result = run({"--old", host("DATA"), "--new", host("NEW"), "--yes"});
   EXPECT_EQ(result.status, 3);
   EXPECT_NE(result.out.find("Not converted: the target folder D:\\NEW\\ lacks appwait.db\n"), std::string::npos)
@@ -237,8 +349,8 @@ TEST(ConvertProgramTest, ConvertsWithTheTemplatesBesideTheProgram) {
   ScratchFolder scratch;
   const fs::path program = scratch.folder("bin") / "dorvenconv-cli";
   fs::copy_file(DORVENCONV_CLI, program);
-  for (const char* table : {"appchg.db", "appchgst.db", "appwait.db"}) scratch.file(std::string("bin/EMPTYFILES/") + table);
-  scratch.file("data/appres.db");
+  templates::writeTemplates(platform::hostStorage(), templates::builtInSchema(), scratch.folder("bin/EMPTYFILES"));
+  sample::writeSampleFolder(scratch.path() / "data", {.residents = 20, .seed = 2});
   // Every host folder is drive Z:, whatever the machine's own Wine set-up says.
   fs::create_directories(scratch.path() / "prefix/dosdevices");
   fs::create_directory_symlink("/", scratch.path() / "prefix/dosdevices/z:");
@@ -256,8 +368,10 @@ TEST(ConvertProgramTest, ConvertsWithTheTemplatesBesideTheProgram) {
   EXPECT_EQ(done.status, 0) << done.out << done.err;
   EXPECT_EQ(done.err, "");  // no progress bar: standard error is no terminal
   EXPECT_NE(done.out.find("\nMessage: Finished converting.\n"), std::string::npos) << done.out;
-  EXPECT_TRUE(fs::exists(scratch.path() / "out/new/appwait.db"));
+  EXPECT_NE(done.out.find("\nFinished Reconciliation: 19 of 19 tables balance; "), std::string::npos) << done.out;
+  EXPECT_EQ(recordsIn(scratch.path() / "out/new/Appwait.DB"), recordsIn(scratch.path() / "data/Appwait.DB"));
   EXPECT_TRUE(fs::exists(scratch.path() / "out/new/DORVENP.INI"));
+  EXPECT_TRUE(fs::exists(scratch.path() / "out/new/dorvenconv-report.txt"));
 
   const Result again = runProgram("--old data --new out/new");
   EXPECT_EQ(again.status, 3);
