@@ -105,6 +105,26 @@ void removeCopies(platform::Storage& storage, const fs::path& folder) {
   storage.remove(folder / (std::string(kArchivePlanFile) + ".new"));
 }
 
+// Records the plan durably: written whole under a scratch name, then renamed.
+void writePlan(platform::Storage& storage, const fs::path& folder, const std::string& text) {
+  const fs::path scratch = folder / (std::string(kArchivePlanFile) + ".new");
+  {
+    const auto file = storage.openWrite(scratch, platform::OpenMode::CreateOrTruncate);
+    file->writeAt(0, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    file->sync();
+  }
+  storage.rename(scratch, folder / kArchivePlanFile);
+  storage.syncFolder(folder);
+}
+
+// After the move stands: the copies, and the backups that the rewrites of
+// both tables could not delete.
+void discardLeftovers(platform::Storage& storage, const fs::path& folder, const ArchivePlan& plan) {
+  removeCopies(storage, folder);
+  engine::recoverFamily(storage, folder, baseOf(plan.archiveTable));
+  engine::recoverFamily(storage, folder, baseOf(plan.residentsTable));
+}
+
 // The name under which the program's open tables know the table's file.
 std::string tableFileOnDisk(const std::string& table, const std::vector<std::string>& present,
                             const std::vector<std::string>& copied) {
@@ -147,22 +167,21 @@ ArchiveMove::ArchiveMove(platform::Storage& storage, fs::path folder, ArchivePla
   // The copies of an interrupted move are what undoes it: never overwrite them.
   if (storage_.exists(folder_ / kArchivePlanFile))
     throw ArchiveMoveError(folder_ / kArchivePlanFile, "an interrupted archiving has not been undone yet");
+  const std::vector<std::string> copied = tableFiles(folder_, plan_);
+  // A read-only file would fail the move half-way and then its undo too,
+  // which cannot put a copy back onto it: refuse before anything is written.
+  engine::requireFamilyWritable(folder_, copied);
   try {
-    const std::vector<std::string> copied = tableFiles(folder_, plan_);
     for (const std::string& name : copied) copyFile(storage_, folder_ / name, folder_ / (name + kCopySuffix));
-    const std::string text = planText(plan_, copied);
-    const fs::path scratch = folder_ / (std::string(kArchivePlanFile) + ".new");
-    const auto file = storage_.openWrite(scratch, platform::OpenMode::CreateOrTruncate);
-    file->writeAt(0, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    file->sync();
-    storage_.rename(scratch, folder_ / kArchivePlanFile);
-    storage_.syncFolder(folder_);
+    planText_ = planText(plan_, copied);
+    writePlan(storage_, folder_, planText_);
   } catch (...) {
     // Nothing of the tables was written yet: the copies are only clutter.
+    // Only a disk error is passed over here; anything else goes on up.
     try {
       storage_.remove(folder_ / kArchivePlanFile);
       removeCopies(storage_, folder_);
-    } catch (...) {
+    } catch (const platform::IoError&) {
     }
     throw;
   }
@@ -171,14 +190,25 @@ ArchiveMove::ArchiveMove(platform::Storage& storage, fs::path folder, ArchivePla
 void ArchiveMove::commit() {
   storage_.remove(folder_ / kArchivePlanFile);
   storage_.syncFolder(folder_);
-  // The move stands now; copies left by a failure here go at the next recovery.
-  try {
-    removeCopies(storage_, folder_);
-  } catch (...) {
+  committed_ = true;
+  // The move stands now. A disk error is often passing, so the clean-up is
+  // tried once more; what still fails is deleted by the next recovery.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      discardLeftovers(storage_, folder_, plan_);
+      return;
+    } catch (const platform::IoError&) {
+    }
   }
 }
 
-void ArchiveMove::undo() { recoverArchiveMove(storage_, folder_); }
+void ArchiveMove::undo() {
+  // A failed sync after the plan's deletion leaves it unknown whether the
+  // deletion lasts: record the plan again, so the undo and any later
+  // recovery agree that the move is unfinished.
+  if (!committed_ && !storage_.exists(folder_ / kArchivePlanFile)) writePlan(storage_, folder_, planText_);
+  recoverArchiveMove(storage_, folder_);
+}
 
 std::optional<ArchivePlan> recoverArchiveMove(platform::Storage& storage, const fs::path& folder) {
   const fs::path planFile = folder / kArchivePlanFile;

@@ -6,7 +6,7 @@
 // While the plan exists the move is unfinished, and undoing it puts both
 // tables back as they were, so that after a crash at any point every
 // resident is in exactly one of them. commit() deletes the plan (from then on
-// the move stands) and then the copies.
+// the move stands) and then the copies and the backups of the tables' rewrites.
 //
 // Every step of the undo can be repeated, so a crash during an undo is
 // recovered the same way by the next recoverArchiveMove.
@@ -43,23 +43,28 @@ struct ArchivePlan {
 class ArchiveMove {
  public:
   // Copies both tables' files aside and records the plan, durably. Throws
-  // platform::IoError, having removed what it wrote; nothing is changed then.
+  // platform::IoError, or engine::NotWritableError when a file of either table
+  // is read-only, having removed what it wrote; nothing is changed then.
   ArchiveMove(platform::Storage& storage, std::filesystem::path folder, ArchivePlan plan);
   ArchiveMove(const ArchiveMove&) = delete;
   ArchiveMove& operator=(const ArchiveMove&) = delete;
 
   const ArchivePlan& plan() const { return plan_; }
   // The move is complete: deletes the plan, then the copies. Throws
-  // platform::IoError while the plan is still there (the move can be undone).
+  // platform::IoError while the move can still be undone. A disk error while
+  // deleting the copies is not a failure: the next recovery deletes them.
   void commit();
-  // Puts both tables back as they were before the move. Throws
-  // platform::IoError when it cannot; the plan then stays for recoverArchiveMove.
+  // Puts both tables back as they were before the move, unless commit()
+  // succeeded. Throws platform::IoError when it cannot; the plan then stays
+  // for recoverArchiveMove.
   void undo();
 
  private:
   platform::Storage& storage_;
   std::filesystem::path folder_;
   ArchivePlan plan_;
+  std::string planText_;    // as recorded, to record it again
+  bool committed_ = false;  // the plan's deletion is durable
 };
 
 // Undoes the move whose plan `folder` holds, if any, and deletes leftover

@@ -116,7 +116,13 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
     table.close();
     const std::string failure = "Archiving failed while " + stage + ": " + error.what();
     try {
-      if (move) move->undo();
+      // Without a move its start failed: recovery then deletes what that
+      // start left, and reaches the storage again, so that a storage gone
+      // for good ends the run here rather than passing for a handled failure.
+      if (move)
+        move->undo();
+      else
+        steps::recoverArchiveMove(Database1.storage(), Database1.hostFolder());
     } catch (const std::exception& undoError) {
       Memo1.add("WARNING " + failure + "; undoing it failed: " + undoError.what());
       throw steps::ArchiveMoveError(Database1.hostFolder() / steps::kArchivePlanFile,
