@@ -150,8 +150,10 @@ class ProgramArea {
   // Runs `prefix` (a wrapper such as strace, or nothing) and the program with
   // `arguments` in the scratch area, standard input empty.
   ProgramResult run(const std::string& arguments, const std::string& prefix = "") const {
-    const std::string command = "cd '" + path().string() + "' && WINEPREFIX='" + (path() / "prefix").string() +
-                                "' " + prefix + " '" + DORVENCONV_CLI + "' " + arguments +
+    // The leak checker of a sanitizer build cannot work under ptrace (strace).
+    const std::string leakCheck = prefix.find("strace") != std::string::npos ? "ASAN_OPTIONS=detect_leaks=0 " : "";
+    const std::string command = "cd '" + path().string() + "' && " + leakCheck + "WINEPREFIX='" +
+                                (path() / "prefix").string() + "' " + prefix + " '" + DORVENCONV_CLI + "' " + arguments +
                                 " </dev/null >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     ProgramResult result;
