@@ -2,9 +2,16 @@
 
 #include <filesystem>
 
+#include <set>
+#include <string>
+
 #include "app/testing/MainFixture.h"
 #include "common/DateTime.h"
+#include "platform/Storage.h"
 #include "platform/testing/ScratchFolder.h"
+#include "sample/SampleFolder.h"
+#include "templates/Schema.h"
+#include "templates/TemplateWriter.h"
 
 namespace dorven::app {
 namespace {
@@ -17,10 +24,34 @@ constexpr const char* kDeleteQuestion =
     "confirm: Any existing files in the destination folder will be deleted\r"
     "and replaced by new Dorvenhall files.\rAre you sure ? -> ";
 
+// A run goes through every step, so the window gets the real templates and a
+// small real old folder, keeping the fixture's own settings file.
 class ConversionRunTest : public MainFixture {
  protected:
+  ConversionRunTest() {
+    for (const fs::path& folder : {templates_, old_})
+      for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+    templates::writeTemplates(platform::hostStorage(), templates::builtInSchema(), templates_);
+    sample::writeSampleFolder(old_, {.residents = 5, .seed = 2});
+    scratch_.file("d/DATA/DORVENP.INI", "[Path]\r\nOwn=1\r\n");
+  }
+
   fs::path newDir() const { return d_ / "NEW"; }
 };
+
+// The run's own log lines; the lines each step writes are its tests' concern.
+bool isRunLine(const std::string& line) {
+  static const std::set<std::string> runTexts = {
+      "Started Converting", "Started Adding CTax to Appacc", "Finished Adding CTax to Appacc",
+      "Started Adding Misc to Appacc", "Finished Adding Misc to Appacc", "Started Changing Reskeyno Appacc",
+      "Finished Changing Reskeyno Appacc", "Started Copying Source Files", "Started Archiving",
+      "Started Setting New Ledger Start Date", "Started Building Items Table", "Started Building Approoms Table",
+      "Started Building StdChg Table", "Started Appres Arcres Tables", "Started Building AppChg Table",
+      "Started Building Appacc Table", "Started Copying Identical Tables", "Finished Converting"};
+  const std::size_t lastBlank = line.rfind(' ');
+  return line.rfind("Stopped by an error", 0) == 0 ||
+         (lastBlank != std::string::npos && runTexts.count(line.substr(0, lastBlank)) > 0);
+}
 
 // What a view sees of a run: every log line, every position and visibility
 // change of both bars, the cursor and the dialogs, in the order they happen.
@@ -28,7 +59,11 @@ TEST_F(ConversionRunTest, RunShowsEveryLogLineAndBarPositionInOrder) {
   TMain& window = readyWindow();
   std::vector<std::string> seen;
   window.Memo1.setObserver([&] {
-    seen.push_back(window.Memo1.lines().empty() ? "log cleared" : "log " + window.Memo1.lines().back());
+    if (window.Memo1.lines().empty()) {
+      seen.push_back("log cleared");
+    } else if (isRunLine(window.Memo1.lines().back())) {
+      seen.push_back("log " + window.Memo1.lines().back());
+    }
   });
   window.ProgressBar1.setObserver([&] {
     seen.push_back("overall " + std::to_string(window.ProgressBar1.position()) +
@@ -60,6 +95,7 @@ TEST_F(ConversionRunTest, RunShowsEveryLogLineAndBarPositionInOrder) {
       "log Started Building StdChg Table 14:03:27",
       "overall 40",
       "log Started Appres Arcres Tables 14:03:27",
+      "overall 50",  // the residents step, between its residents and archive tables
       "overall 60",
       "log Started Building AppChg Table 14:03:27",
       "overall 70",
@@ -94,7 +130,12 @@ TEST_F(ConversionRunTest, RunPreparesTheTargetAndWritesTheMarkerAfterTheFinalMes
   EXPECT_EQ(dialogs_.eventsStartingWith("confirm: "),
             std::vector<std::string>{std::string(kDeleteQuestion + 9) + "Yes"});
   EXPECT_FALSE(fs::exists(newDir() / "OLDSTUFF.DB"));
-  EXPECT_EQ(contentOf(newDir() / "APPCHG.DB"), "template APPCHG.DB");
+  // Every template is in the target; those of archive tables the old data
+  // lacks are removed again by the residents step.
+  for (const auto& entry : fs::directory_iterator(templates_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(fs::exists(newDir() / name), name.rfind("ARCRES", 0) != 0) << name;
+  }
   EXPECT_EQ(markerWhenAsked, "[Path]\r\nOwn=1\r\n");  // the old settings file, no marker yet
   EXPECT_EQ(contentOf(newDir() / "DORVENP.INI"), "[Path]\r\nOwn=1\r\n[Conversions]\r\nTo Ledvia=10/05/2016\r\n");
   EXPECT_EQ(contentOf(old_ / "DORVENP.INI"), "[Path]\r\nOwn=1\r\n");
@@ -166,15 +207,16 @@ TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLog) {
     const char* logLine;
   };
   const Case cases[] = {
-      {"template without appwait", "APPWAIT.DB", "Not converted: the target folder D:\\NEW\\ lacks appwait.db"},
+      {"template without appwait", "Appwait.DB", "Not converted: the target folder D:\\NEW\\ lacks appwait.db"},
       {"target folder gone", nullptr, "Not converted: the target folder D:\\NEW\\ does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     main_.reset();
     TMain& window = readyWindow();
+    const fs::path aside = scratch_.path() / "aside";
     if (c.removeTemplate != nullptr) {
-      fs::remove(templates_ / c.removeTemplate);
+      fs::rename(templates_ / c.removeTemplate, aside);
     } else {
       fs::remove_all(newDir());
     }
@@ -184,7 +226,7 @@ TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLog) {
     EXPECT_TRUE(dialogs_.cursors.empty());
     if (c.removeTemplate != nullptr) {
       EXPECT_FALSE(fs::exists(newDir() / "DORVENP.INI"));
-      fs::copy_file(c_ / "PROGS/CONV/EMPTYFILES/APPCHG.DB", templates_ / c.removeTemplate);
+      fs::rename(aside, templates_ / c.removeTemplate);
     }
   }
 }

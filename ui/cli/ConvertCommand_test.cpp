@@ -185,7 +185,9 @@ TEST_F(ConvertCommandTest, CompleteRunPrintsQuestionsLogAndMessages) {
   int passedOverInJson = 0;
   for (std::sregex_iterator it(json.begin(), json.end(), kPassedOver), end; it != end; ++it)
     passedOverInJson += std::stoi((*it)[1]);
-  if (passedOver.size() == 2) EXPECT_EQ(std::to_string(passedOverInJson), passedOver[1].str());
+  if (passedOver.size() == 2) {
+    EXPECT_EQ(std::to_string(passedOverInJson), passedOver[1].str());
+  }
   EXPECT_TRUE(fs::exists(report));
 
   // The identical tables carry the old rows; the settings file keeps the old
