@@ -77,17 +77,6 @@ class ArchiveResidentsTest : public StepFixture {
             resident(5, "Evans", day(2015, 6, 30))};
   }
 
-  // The residents' layout as an archive table has it: KeyNo a plain long, no key.
-  static templates::TableLayout archiveLayout(const std::string& name) {
-    templates::TableLayout layout = templates::builtInSchema().table(2, "APPRES");
-    layout.name = name;
-    layout.keyFields = 0;
-    layout.fields[static_cast<std::size_t>(layout.fieldIndex("KeyNo"))].kind = engine::FieldKind::Long;
-    return layout;
-  }
-  void writeArchive(const std::string& name, const std::vector<OldRecord>& records) {
-    writeTable(old_, archiveLayout(name), records);
-  }
   // An archive table of `count` residents named Archived<n>.
   void writeArchiveOf(const std::string& name, int count) {
     std::vector<OldRecord> records;

@@ -25,18 +25,6 @@ Value number(std::int64_t n) { return n; }
 
 class BuildAppresArcResTablesTest : public StepFixture {
  protected:
-  // The old residents' layout under another name, as archiving makes it:
-  // KeyNo a plain long, no key.
-  static templates::TableLayout archiveLayout(const std::string& name) {
-    templates::TableLayout layout = templates::builtInSchema().table(2, "APPRES");
-    layout.name = name;
-    layout.keyFields = 0;
-    layout.fields[static_cast<std::size_t>(layout.fieldIndex("KeyNo"))].kind = engine::FieldKind::Long;
-    return layout;
-  }
-  void writeArchive(const std::string& name, const std::vector<OldRecord>& records) {
-    writeTable(old_, archiveLayout(name), records);
-  }
   // The residents' layout of data that already has CTaxExempt.
   void writeResidentsWithCTaxExempt(const std::vector<OldRecord>& records) {
     templates::TableLayout layout = templates::builtInSchema().table(2, "APPRES");

@@ -47,6 +47,19 @@ class StepFixture : public ::testing::Test {
     writeTable(old_, templates::builtInSchema().table(2, name), records, format);
   }
 
+  // The residents' layout as an archive table has it: KeyNo a plain long, no key.
+  static templates::TableLayout archiveLayout(const std::string& name) {
+    templates::TableLayout layout = templates::builtInSchema().table(2, "APPRES");
+    layout.name = name;
+    layout.keyFields = 0;
+    layout.fields[static_cast<std::size_t>(layout.fieldIndex("KeyNo"))].kind = engine::FieldKind::Long;
+    return layout;
+  }
+  // Writes the archive table `name` into D:\DATA.
+  void writeArchive(const std::string& name, const std::vector<OldRecord>& records) {
+    writeTable(old_, archiveLayout(name), records);
+  }
+
   // Writes a table of any layout, e.g. an archive table (the residents'
   // layout under another name, unkeyed).
   static void writeTable(const std::filesystem::path& folder, const templates::TableLayout& layout,
