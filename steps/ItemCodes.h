@@ -35,7 +35,7 @@ class ItemCodes {
     std::size_t operator()(const Key& key) const;
   };
   // What identifies the table's content: which open, and how many writes.
-  using State = std::pair<tables::OpenTables::WatchId, std::uint64_t>;
+  using State = std::pair<std::uint64_t, std::uint64_t>;
 
   void readAll(tables::Table& items);
 

@@ -49,6 +49,8 @@ void Dataset::open() {
     closeSource();
     throw;
   }
+  static std::uint64_t opens = 0;
+  openNumber_ = ++opens;
   active_ = true;
   state_ = State::Browse;
   try {

@@ -42,6 +42,9 @@ class Dataset {
   void open();
   void close();
   bool active() const { return active_; }
+  // Differs at every open of any dataset in this program, so that whoever
+  // keeps what it read can tell a reopened dataset. REQUIRES: active.
+  std::uint64_t openNumber() const { return openNumber_; }
 
   void first();
   // Moves to the next record; at the last one, eof becomes true and the last
@@ -108,6 +111,7 @@ class Dataset {
   CalcFieldsHandler onCalcFields_;
 
   bool active_ = false;
+  std::uint64_t openNumber_ = 0;
   bool eof_ = true;
   bool hasRecord_ = false;
   bool calculating_ = false;

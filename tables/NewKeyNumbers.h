@@ -5,6 +5,7 @@
 // first row with that old key (in the query's order), 0 when there is none.
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include "tables/Query.h"
@@ -13,18 +14,17 @@ namespace dorven::tables {
 
 class NewKeyNumbers {
  public:
-  // Opens the query when it is closed. Reads its rows again when it is not
-  // where the last reading left it, at its end: it was closed and reopened or
-  // moved since. Throws what opening and reading the query throw.
+  // Opens the query when it is closed. Reads its rows again after each open
+  // (they are fixed while it stays open), leaving it at its end. Throws what
+  // opening and reading the query throw.
   std::int32_t lookup(Query& query, std::int32_t oldKey);
 
  private:
-  bool holdsRowsOf(Query& query);
   void read(Query& query);
 
   // Old keys as the query's field reads them (a blank reads 0).
   std::unordered_map<std::int64_t, std::int32_t> newKeys_;
-  bool read_ = false;
+  std::optional<std::uint64_t> readOpen_;  // the query's open they were read from
 };
 
 }  // namespace dorven::tables

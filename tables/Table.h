@@ -73,10 +73,6 @@ class Table : public Dataset {
   const std::filesystem::path& file() const { return file_; }
   // The engine's header of the open table. REQUIRES: active.
   const engine::TableHeader& header() const { return writer_ ? writer_->header() : reader_->header(); }
-  // Differs at every open of a table in this program, so that whoever keeps
-  // what it read can tell a reopened table (OpenTables::changeCount tells a
-  // written one). REQUIRES: active.
-  OpenTables::WatchId openNumber() const { return *watch_; }
 
  protected:
   std::vector<Column> openSource() override;
