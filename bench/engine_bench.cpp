@@ -1,6 +1,6 @@
 // Sequential scan and append of a table of one million records (alpha 30,
 // long, money, date, logical) beside a plain read() of the same file in
-// block-size chunks, which is what a scan cannot beat. Figures in records/s
+// 64 KiB chunks, the size the engine's scan reads ahead. Figures in records/s
 // and bytes/s (rates over CPU time, steadier than wall time on a shared
 // machine). The table is written once per run into a scratch folder.
 
@@ -74,9 +74,9 @@ void setCounters(benchmark::State& state, std::uint64_t records, std::uint64_t b
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-void BM_PlainRead(benchmark::State& state) {
+void plainRead(benchmark::State& state, std::size_t chunk) {
   const fs::path& db = sharedTable();
-  std::vector<char> buffer(kBlockSizeKiB * 1024);
+  std::vector<char> buffer(chunk);
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     const int fd = ::open(db.c_str(), O_RDONLY);
@@ -87,6 +87,11 @@ void BM_PlainRead(benchmark::State& state) {
   }
   setCounters(state, static_cast<std::uint64_t>(state.iterations()) * kRecords, bytes);
 }
+
+void BM_PlainRead(benchmark::State& state) { plainRead(state, 64 * 1024); }
+
+// A read per block, as a reader without read-ahead would do.
+void BM_PlainReadPerBlock(benchmark::State& state) { plainRead(state, kBlockSizeKiB * 1024); }
 
 // For scale beside the append: the same bytes written with write() in
 // block-size chunks, without the engine.
@@ -104,7 +109,7 @@ void BM_PlainWrite(benchmark::State& state) {
   setCounters(state, static_cast<std::uint64_t>(state.iterations()) * kRecords, size * state.iterations());
 }
 
-// The records in table order, every field decoded.
+// The records in table order, every field decoded into one reused row.
 void BM_ScanValues(benchmark::State& state) {
   const fs::path& db = sharedTable();
   const auto size = fs::file_size(db);
@@ -112,8 +117,11 @@ void BM_ScanValues(benchmark::State& state) {
   for (auto _ : state) {
     Table table(hostStorage(), db);
     const int fields = static_cast<int>(table.header().fields.size());
-    for (RecordCursor c = table.records(); c.next(); ++records)
-      for (int f = 0; f < fields; ++f) benchmark::DoNotOptimize(table.value(c.record(), f));
+    std::vector<Value> row(fields);
+    for (RecordCursor c = table.records(); c.next(); ++records) {
+      table.readRecord(c.record(), row);
+      benchmark::DoNotOptimize(row.data());
+    }
   }
   setCounters(state, records, size * state.iterations());
 }
@@ -143,6 +151,7 @@ void BM_Append(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainReadPerBlock)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanValues)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);

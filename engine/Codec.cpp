@@ -8,13 +8,6 @@
 
 namespace dorven::engine::codec {
 
-std::uint16_t getU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t getU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 void putU16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -32,22 +25,11 @@ bool allZero(const std::uint8_t* p, int size) {
   return true;
 }
 
-std::uint64_t getBigEndian(const std::uint8_t* p, int size) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
 void putBigEndian(std::uint8_t* p, int size, std::uint64_t v) {
   for (int i = size - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
 }
 
 }  // namespace
-
-std::optional<std::int16_t> decodeShort(const std::uint8_t* p) {
-  if (allZero(p, 2)) return std::nullopt;
-  return static_cast<std::int16_t>(getBigEndian(p, 2) ^ 0x8000u);
-}
 
 void encodeShort(std::uint8_t* p, std::optional<std::int16_t> v) {
   if (!v) return std::memset(p, 0, 2), void();
@@ -56,28 +38,11 @@ void encodeShort(std::uint8_t* p, std::optional<std::int16_t> v) {
   putBigEndian(p, 2, static_cast<std::uint16_t>(*v) ^ 0x8000u);
 }
 
-std::optional<std::int32_t> decodeLong(const std::uint8_t* p) {
-  if (allZero(p, 4)) return std::nullopt;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(getBigEndian(p, 4)) ^ 0x80000000u);
-}
-
 void encodeLong(std::uint8_t* p, std::optional<std::int32_t> v) {
   if (!v) return std::memset(p, 0, 4), void();
   if (*v == std::numeric_limits<std::int32_t>::min())
     throw ValueError("integer value -2147483648 cannot be stored (it is the null pattern)");
   putBigEndian(p, 4, static_cast<std::uint32_t>(*v) ^ 0x80000000u);
-}
-
-std::optional<double> decodeDouble(const std::uint8_t* p) {
-  if (allZero(p, 8)) return std::nullopt;
-  std::uint64_t bits = getBigEndian(p, 8);
-  if (bits & 0x8000000000000000ull)
-    bits &= ~0x8000000000000000ull;
-  else
-    bits = ~bits;
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
 }
 
 void encodeDouble(std::uint8_t* p, std::optional<double> v) {
@@ -89,11 +54,6 @@ void encodeDouble(std::uint8_t* p, std::optional<double> v) {
   else
     bits |= 0x8000000000000000ull;
   putBigEndian(p, 8, bits);
-}
-
-std::optional<bool> decodeLogical(const std::uint8_t* p) {
-  if (p[0] == 0) return std::nullopt;
-  return p[0] != 0x80;
 }
 
 void encodeLogical(std::uint8_t* p, std::optional<bool> v) {
@@ -161,13 +121,6 @@ void encodeBcd(std::uint8_t* p, int decimals, std::optional<std::string_view> te
     p[1 + i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? n << 4 : n);
   }
   p[0] = static_cast<std::uint8_t>((negative ? 0x40 : 0xC0) | decimals);
-}
-
-std::optional<std::string> decodeAlpha(const std::uint8_t* p, int size) {
-  const void* end = std::memchr(p, 0, size);
-  std::size_t length = end ? static_cast<const std::uint8_t*>(end) - p : size;
-  if (length == 0) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(p), length);
 }
 
 void encodeAlpha(std::uint8_t* p, int size, std::optional<std::string_view> text) {

@@ -7,31 +7,58 @@
 // ValueError for a value the encoding cannot hold.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace dorven::engine::codec {
 
-std::uint16_t getU16(const std::uint8_t* p);
-std::uint32_t getU32(const std::uint8_t* p);
+// Inline, with the record decoders below: a table scan calls them per field.
+inline std::uint16_t getU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint32_t getU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 void putU16(std::uint8_t* p, std::uint16_t v);
 void putU32(std::uint8_t* p, std::uint32_t v);
 
 // Short (2 bytes). The most negative value shares the null pattern and is refused.
-std::optional<std::int16_t> decodeShort(const std::uint8_t* p);
+inline std::optional<std::int16_t> decodeShort(const std::uint8_t* p) {
+  if ((p[0] | p[1]) == 0) return std::nullopt;
+  return static_cast<std::int16_t>(((p[0] << 8) | p[1]) ^ 0x8000);
+}
 void encodeShort(std::uint8_t* p, std::optional<std::int16_t> v);
 
 // Long, auto-increment, date (day number) and time (milliseconds of day): 4 bytes.
-std::optional<std::int32_t> decodeLong(const std::uint8_t* p);
+inline std::optional<std::int32_t> decodeLong(const std::uint8_t* p) {
+  const std::uint32_t bits = (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+                             (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+  if (bits == 0) return std::nullopt;
+  return static_cast<std::int32_t>(bits ^ 0x80000000u);
+}
 void encodeLong(std::uint8_t* p, std::optional<std::int32_t> v);
 
 // Number, money and timestamp (milliseconds since day 0): 8-byte IEEE double.
-std::optional<double> decodeDouble(const std::uint8_t* p);
+inline std::optional<double> decodeDouble(const std::uint8_t* p) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = (bits << 8) | p[i];
+  if (bits == 0) return std::nullopt;
+  if (bits & 0x8000000000000000ull)
+    bits &= ~0x8000000000000000ull;
+  else
+    bits = ~bits;
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
 void encodeDouble(std::uint8_t* p, std::optional<double> v);
 
 // Logical: 0x80 false, 0x81 true, 0 null. Any other byte decodes as true.
-std::optional<bool> decodeLogical(const std::uint8_t* p);
+inline std::optional<bool> decodeLogical(const std::uint8_t* p) {
+  if (p[0] == 0) return std::nullopt;
+  return p[0] != 0x80;
+}
 void encodeLogical(std::uint8_t* p, std::optional<bool> v);
 
 // BCD: 17 bytes, 32 decimal digits of which `decimals` are the fraction. The text
@@ -42,7 +69,17 @@ std::optional<std::string> decodeBcd(const std::uint8_t* p, int decimals);
 void encodeBcd(std::uint8_t* p, int decimals, std::optional<std::string_view> text);
 
 // Alpha: code-page bytes up to the first zero, zero padded. Empty is null.
-std::optional<std::string> decodeAlpha(const std::uint8_t* p, int size);
+// The stored text without its padding; empty for null.
+inline std::string_view alphaText(const std::uint8_t* p, int size) {
+  const void* end = std::memchr(p, 0, static_cast<std::size_t>(size));
+  const std::size_t length = end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - p) : size;
+  return {reinterpret_cast<const char*>(p), length};
+}
+inline std::optional<std::string> decodeAlpha(const std::uint8_t* p, int size) {
+  std::string_view text = alphaText(p, size);
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
 void encodeAlpha(std::uint8_t* p, int size, std::optional<std::string_view> text);
 
 // Bytes: the raw field; all zero is taken as null.

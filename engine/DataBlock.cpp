@@ -12,27 +12,38 @@ std::uint32_t blocksInFile(const TableHeader& header, std::uint64_t fileSize) {
   return static_cast<std::uint32_t>((fileSize - header.headerSize + header.blockSize() - 1) / header.blockSize());
 }
 
+namespace {
+CorruptFileError blockError(const std::filesystem::path& path, std::uint32_t block, const std::string& what) {
+  return CorruptFileError(path, "block " + std::to_string(block) + ": " + what);
+}
+}  // namespace
+
+DataBlockHeader checkDataBlock(const std::uint8_t* bytes, const std::filesystem::path& path, const TableHeader& header,
+                               std::uint32_t blocksPresent, std::uint32_t block) {
+  DataBlockHeader h;
+  h.next = codec::getU16(bytes);
+  h.previous = codec::getU16(bytes + 2);
+  auto lastOffset = static_cast<std::int16_t>(codec::getU16(bytes + 4));
+  if (lastOffset < -static_cast<int>(header.recordSize) || (lastOffset + header.recordSize) % header.recordSize != 0)
+    throw blockError(path, block,
+                     "last-record offset " + std::to_string(lastOffset) + " is not a multiple of the record size");
+  h.records = lastOffset / header.recordSize + 1;
+  if (h.records > header.recordsPerBlock())
+    throw blockError(path, block, std::to_string(h.records) + " records do not fit the block");
+  if (h.next > blocksPresent)
+    throw blockError(path, block, "next block " + std::to_string(h.next) + " is beyond the end of the file");
+  return h;
+}
+
 DataBlockHeader readDataBlock(const platform::ReadableFile& file, const std::filesystem::path& path,
                               const TableHeader& header, std::uint32_t blocksPresent, std::uint32_t block,
                               std::vector<std::uint8_t>& buffer) {
-  auto fail = [&](const std::string& what) { return CorruptFileError(path, "block " + std::to_string(block) + ": " + what); };
-  if (block == 0 || block > blocksPresent) throw fail("beyond the end of the file");
+  if (block == 0 || block > blocksPresent) throw blockError(path, block, "beyond the end of the file");
   buffer.resize(header.blockSize());
   std::size_t got = file.readAt(header.blockOffset(block), buffer);
-  if (got < kDataBlockHeaderSize) throw fail("truncated");
+  if (got < kDataBlockHeaderSize) throw blockError(path, block, "truncated");
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), 0);
-
-  DataBlockHeader h;
-  h.next = codec::getU16(&buffer[0]);
-  h.previous = codec::getU16(&buffer[2]);
-  auto lastOffset = static_cast<std::int16_t>(codec::getU16(&buffer[4]));
-  if (lastOffset < -static_cast<int>(header.recordSize) || (lastOffset + header.recordSize) % header.recordSize != 0)
-    throw fail("last-record offset " + std::to_string(lastOffset) + " is not a multiple of the record size");
-  h.records = lastOffset / header.recordSize + 1;
-  if (h.records > header.recordsPerBlock())
-    throw fail(std::to_string(h.records) + " records do not fit the block");
-  if (h.next > blocksPresent) throw fail("next block " + std::to_string(h.next) + " is beyond the end of the file");
-  return h;
+  return checkDataBlock(buffer.data(), path, header, blocksPresent, block);
 }
 
 void writeDataBlockHeader(std::uint8_t* block, const DataBlockHeader& h, int recordSize) {

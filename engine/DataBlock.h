@@ -29,6 +29,10 @@ DataBlockHeader readDataBlock(const platform::ReadableFile& file, const std::fil
                               const TableHeader& header, std::uint32_t blocksPresent, std::uint32_t block,
                               std::vector<std::uint8_t>& buffer);
 
+// Checks the header of block `block` held at `bytes` (a whole block) against the table.
+DataBlockHeader checkDataBlock(const std::uint8_t* bytes, const std::filesystem::path& path, const TableHeader& header,
+                               std::uint32_t blocksPresent, std::uint32_t block);
+
 void writeDataBlockHeader(std::uint8_t* block, const DataBlockHeader& h, int recordSize);
 
 }  // namespace dorven::engine

@@ -46,16 +46,6 @@ bool needsLevel5(FieldKind kind) {
   }
 }
 
-bool isBlob(FieldKind kind) {
-  switch (kind) {
-    case FieldKind::Memo: case FieldKind::BinaryBlob: case FieldKind::FormattedMemo:
-    case FieldKind::Ole: case FieldKind::Graphic:
-      return true;
-    default:
-      return false;
-  }
-}
-
 int storedSize(FieldKind kind, int sizeByte) {
   return kind == FieldKind::Bcd ? kBcdSize : sizeByte;
 }

@@ -34,7 +34,15 @@ std::optional<FieldKind> fieldKindFromCode(std::uint8_t code);
 char fieldLetter(FieldKind kind);
 
 // Memo, binary, formatted memo, OLE and graphic: a leader plus a 10-byte descriptor.
-bool isBlob(FieldKind kind);
+inline bool isBlob(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Memo: case FieldKind::BinaryBlob: case FieldKind::FormattedMemo:
+    case FieldKind::Ole: case FieldKind::Graphic:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Long, logical, time, timestamp, auto-increment, BCD and bytes: kinds that
 // level 4 tables cannot hold (level 5 and later only).

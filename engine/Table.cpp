@@ -54,61 +54,143 @@ std::optional<int> Table::fieldIndex(std::string_view name) const {
   return std::nullopt;
 }
 
-Value decodeInRecordValue(const FieldDescriptor& field, const std::uint8_t* p) {
-  // Takes the decoded value by value and moves it in: a text is not copied twice.
-  auto wrap = [](auto optional) -> Value {
-    if (!optional) return std::monostate{};
-    using T = std::decay_t<decltype(*optional)>;
-    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
-      return static_cast<std::int64_t>(*optional);
-    else
-      return std::move(*optional);
-  };
+namespace {
+
+// Keeps the string's buffer when `into` already holds one.
+void assignText(Value& into, std::string_view text) {
+  if (auto* held = std::get_if<std::string>(&into))
+    held->assign(text);
+  else
+    into.emplace<std::string>(text);
+}
+
+// Integers are kept as 64 bits whatever their stored width.
+template <typename T>
+inline void assignDecoded(Value& into, const std::optional<T>& decoded) {
+  if (!decoded)
+    into.emplace<std::monostate>();
+  else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    into.emplace<std::int64_t>(*decoded);
+  else
+    into.emplace<T>(*decoded);
+}
+
+// A field whose value lives in the record itself (every kind but the blobs).
+// Inline in both callers: a scan decodes every field of every record.
+inline void decodeInRecord(const FieldDescriptor& field, const std::uint8_t* p, Value& into) {
   switch (field.kind) {
-    case FieldKind::Alpha: return wrap(codec::decodeAlpha(p, field.size));
-    case FieldKind::Bytes: return wrap(codec::decodeBytes(p, field.size));
-    case FieldKind::Short: return wrap(codec::decodeShort(p));
+    case FieldKind::Alpha: {
+      std::string_view text = codec::alphaText(p, field.size);
+      if (text.empty())
+        into.emplace<std::monostate>();
+      else
+        assignText(into, text);
+      return;
+    }
+    case FieldKind::Short: return assignDecoded(into, codec::decodeShort(p));
     case FieldKind::Long: case FieldKind::AutoIncrement: case FieldKind::Date: case FieldKind::Time:
-      return wrap(codec::decodeLong(p));
-    case FieldKind::Number: case FieldKind::Money: case FieldKind::Timestamp: return wrap(codec::decodeDouble(p));
-    case FieldKind::Logical: return wrap(codec::decodeLogical(p));
-    case FieldKind::Bcd: return wrap(codec::decodeBcd(p, field.sizeByte));
+      return assignDecoded(into, codec::decodeLong(p));
+    case FieldKind::Number: case FieldKind::Money: case FieldKind::Timestamp:
+      return assignDecoded(into, codec::decodeDouble(p));
+    case FieldKind::Logical: return assignDecoded(into, codec::decodeLogical(p));
+    case FieldKind::Bytes: return assignDecoded(into, codec::decodeBytes(p, field.size));
+    case FieldKind::Bcd: return assignDecoded(into, codec::decodeBcd(p, field.sizeByte));
     case FieldKind::Memo: case FieldKind::BinaryBlob: case FieldKind::FormattedMemo: case FieldKind::Ole:
     case FieldKind::Graphic:
       break;
   }
-  return std::monostate{};
+  into.emplace<std::monostate>();
 }
 
+}  // namespace
+
 Value Table::value(std::span<const std::uint8_t> record, int field) const {
-  const FieldDescriptor& f = header_.fields.at(field);
+  Value v;
+  readValue(record, field, v);
+  return v;
+}
+
+void Table::readValue(std::span<const std::uint8_t> record, int field, Value& into) const {
+  const FieldDescriptor& f = header_.fields.at(static_cast<std::size_t>(field));
+  if (isBlob(f.kind))
+    readBlob(record, field, into);
+  else
+    decodeInRecord(f, record.data() + f.offset, into);
+}
+
+void Table::readRecord(std::span<const std::uint8_t> record, std::vector<Value>& row) const {
+  const std::size_t fields = header_.fields.size();
+  row.resize(fields);
+  for (std::size_t i = 0; i < fields; ++i) {
+    const FieldDescriptor& f = header_.fields[i];
+    if (isBlob(f.kind))
+      readBlob(record, static_cast<int>(i), row[i]);
+    else
+      decodeInRecord(f, record.data() + f.offset, row[i]);
+  }
+}
+
+void Table::readBlob(std::span<const std::uint8_t> record, int field, Value& into) const {
+  const FieldDescriptor& f = header_.fields[static_cast<std::size_t>(field)];
   const std::uint8_t* p = record.data() + f.offset;
-  if (!isBlob(f.kind)) return decodeInRecordValue(f, p);
   const int leader = f.size - kBlobDescriptorSize;
   codec::BlobDescriptor d = codec::decodeBlobDescriptor(p + leader);
-  if (d.isNull()) return std::monostate{};
+  if (d.isNull()) {
+    into = std::monostate{};
+    return;
+  }
   if (d.offsetAndIndex == 0) {
     if (d.length > static_cast<std::uint32_t>(leader))
       throw CorruptFileError(path_, "field " + std::to_string(field + 1) + ": value of " + std::to_string(d.length) +
                                         " bytes has no place in the blob file");
-    return std::string(reinterpret_cast<const char*>(p), d.length);
+    assignText(into, std::string_view(reinterpret_cast<const char*>(p), d.length));
+    return;
   }
   std::string stored = blobs_->read(d);
   if (f.kind == FieldKind::Graphic) {
     if (stored.size() < kGraphicPrefixSize) throw CorruptFileError(blobs_->path(), "graphic value shorter than its prefix");
     stored.erase(0, kGraphicPrefixSize);
   }
-  return stored;
+  into = std::move(stored);
 }
 
-RecordCursor::RecordCursor(const Table& table) : table_(table), nextBlock_(table.header_.firstBlock) {}
+namespace {
+// Read per system call when scanning: several blocks of the usual sizes.
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
+}  // namespace
+
+RecordCursor::RecordCursor(const Table& table)
+    : table_(table), recordSize_(table.header_.recordSize), nextBlock_(table.header_.firstBlock) {}
+
+DataBlockHeader RecordCursor::enterBlock(std::uint32_t block, bool readAhead) {
+  const TableHeader& header = table_.header_;
+  const std::size_t blockSize = static_cast<std::size_t>(header.blockSize());
+  auto fail = [&](const char* what) {
+    return CorruptFileError(table_.path_, "block " + std::to_string(block) + ": " + what);
+  };
+  if (block == 0 || block > table_.blocksPresent_) throw fail("beyond the end of the file");
+  if (block < windowFirst_ || block >= windowFirst_ + windowBlocks_) {
+    std::uint32_t count = readAhead ? static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadAheadBytes / blockSize)) : 1;
+    count = std::min(count, table_.blocksPresent_ - block + 1);
+    window_.resize(count * blockSize);
+    windowFirst_ = block;
+    windowBlocks_ = 0;
+    windowBytesRead_ = table_.file_->readAt(header.blockOffset(block), window_);
+    std::fill(window_.begin() + static_cast<std::ptrdiff_t>(windowBytesRead_), window_.end(), 0);
+    windowBlocks_ = count;
+  }
+  const std::size_t start = (block - windowFirst_) * blockSize;
+  if (windowBytesRead_ < start + kDataBlockHeaderSize) throw fail("truncated");
+  blockData_ = window_.data() + start;
+  currentBlock_ = static_cast<std::uint16_t>(block);
+  return checkDataBlock(blockData_, table_.path_, header, table_.blocksPresent_, block);
+}
 
 bool RecordCursor::loadNextBlock() {
   while (nextBlock_ != 0) {
     if (++blocksVisited_ > table_.blocksPresent_)
       throw CorruptFileError(table_.path_, "the chain of data blocks loops (at block " + std::to_string(nextBlock_) + ")");
-    DataBlockHeader h = readDataBlock(*table_.file_, table_.path_, table_.header_, table_.blocksPresent_, nextBlock_, block_);
-    currentBlock_ = static_cast<std::uint16_t>(nextBlock_);
+    DataBlockHeader h = enterBlock(nextBlock_, true);
     nextBlock_ = h.next;
     if (h.records > 0) {
       recordsInBlock_ = h.records;
@@ -134,8 +216,7 @@ bool RecordCursor::next() {
 
 void RecordCursor::moveTo(std::uint16_t block, int index, std::uint32_t recordNumber) {
   if (block != currentBlock_ || recordsInBlock_ == 0) {
-    DataBlockHeader h = readDataBlock(*table_.file_, table_.path_, table_.header_, table_.blocksPresent_, block, block_);
-    currentBlock_ = block;
+    DataBlockHeader h = enterBlock(block, false);
     nextBlock_ = h.next;
     recordsInBlock_ = h.records;
     blocksVisited_ = 1;
@@ -145,11 +226,6 @@ void RecordCursor::moveTo(std::uint16_t block, int index, std::uint32_t recordNu
   indexInBlock_ = index;
   recordNumber_ = recordNumber;
   started_ = true;
-}
-
-std::span<const std::uint8_t> RecordCursor::record() const {
-  const std::size_t size = table_.header_.recordSize;
-  return {block_.data() + kDataBlockHeaderSize + indexInBlock_ * size, size};
 }
 
 }  // namespace dorven::engine

@@ -1,7 +1,7 @@
 #pragma once
 // Reading a Paradox table: its header, its records in table order (the chain of
 // data blocks from the first block) and the values of their fields, blobs
-// included. A scan reads one block at a time into one buffer. Opening sees the
+// included. A scan reads a run of consecutive blocks per system call into one buffer. Opening sees the
 // changes of every writer of this process (TableWriter.h).
 //
 // Throws on open: NotFoundError (no .DB, or blob fields without a .MB),
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/BlobFile.h"
+#include "engine/DataBlock.h"
 #include "engine/Header.h"
 #include "engine/Value.h"
 #include "platform/Storage.h"
@@ -32,7 +33,9 @@ class RecordCursor {
   // Moves to the next record; false after the last. Throws CorruptFileError on a
   // damaged block or a looping chain.
   bool next();
-  std::span<const std::uint8_t> record() const;
+  std::span<const std::uint8_t> record() const {
+    return {blockData_ + kDataBlockHeaderSize + static_cast<std::size_t>(indexInBlock_) * recordSize_, recordSize_};
+  }
   std::uint32_t recordNumber() const { return recordNumber_; }  // 0-based, in table order
   // Where the current record lives: its data block and place in that block.
   std::uint16_t blockNumber() const { return currentBlock_; }
@@ -40,15 +43,23 @@ class RecordCursor {
 
   // Stands on the record at `index` of data block `block`, numbered
   // `recordNumber`, as a cursor of the same, unchanged table reported them;
-  // next() goes on after it. Reads nothing when the block is the current one.
+  // next() goes on after it. Reads nothing when the block is already held.
   // Throws CorruptFileError when the block does not hold such a record.
   void moveTo(std::uint16_t block, int index, std::uint32_t recordNumber);
 
  private:
   bool loadNextBlock();
+  // Makes `block` the current one, reading it (and, when `readAhead`, the
+  // blocks after it, which a chain in file order visits next) unless held.
+  DataBlockHeader enterBlock(std::uint32_t block, bool readAhead);
 
   const Table& table_;
-  std::vector<std::uint8_t> block_;
+  std::size_t recordSize_;
+  std::vector<std::uint8_t> window_;  // consecutive blocks as read from the file
+  std::uint32_t windowFirst_ = 0;
+  std::uint32_t windowBlocks_ = 0;
+  std::size_t windowBytesRead_ = 0;
+  const std::uint8_t* blockData_ = nullptr;
   std::uint16_t currentBlock_ = 0;
   std::uint32_t nextBlock_;
   std::uint32_t blocksVisited_ = 0;
@@ -74,9 +85,17 @@ class Table {
   // Decodes one field of a record. Blob values are read from the .MB; a damaged one
   // throws CorruptFileError.
   Value value(std::span<const std::uint8_t> record, int field) const;
+  // The same into `into`, reusing the text it holds: a scan that keeps one row of
+  // values allocates nothing per field.
+  void readValue(std::span<const std::uint8_t> record, int field, Value& into) const;
+  // Every field of a record into `row`, one value per field, reusing its texts.
+  void readRecord(std::span<const std::uint8_t> record, std::vector<Value>& row) const;
 
  private:
   friend class RecordCursor;
+
+  // A blob field's value, from the record or the .MB.
+  void readBlob(std::span<const std::uint8_t> record, int field, Value& into) const;
 
   std::filesystem::path path_;
   std::unique_ptr<platform::ReadableFile> file_;
@@ -88,9 +107,5 @@ class Table {
 
 // Reads and checks the header of an open .DB file (shared with the writer).
 TableHeader readTableHeader(const platform::ReadableFile& file, const std::filesystem::path& path);
-
-// Decodes a field of a record whose value lives in the record itself (every kind
-// but the blobs, whose descriptor Table::value follows).
-Value decodeInRecordValue(const FieldDescriptor& field, const std::uint8_t* bytes);
 
 }  // namespace dorven::engine

@@ -1,7 +1,7 @@
 #pragma once
 // For tests: a Storage that keeps its files in memory, so a test can build,
-// damage and examine table files byte by byte. Also counts writes, which shows
-// whether a writer buffers its blocks.
+// damage and examine table files byte by byte. Also counts writes and reads,
+// which shows whether a writer buffers its blocks and a reader reads ahead.
 
 #include <algorithm>
 #include <map>
@@ -19,6 +19,7 @@ class MemoryStorage final : public platform::Storage {
 
   std::map<std::string, std::shared_ptr<Bytes>> files;
   int writeCalls = 0;
+  int readCalls = 0;
 
   Bytes& bytes(const std::filesystem::path& path) { return *files.at(path.string()); }
   void put(const std::filesystem::path& path, Bytes content) {
@@ -58,6 +59,7 @@ class MemoryStorage final : public platform::Storage {
         : owner_(owner), path_(std::move(path)), content_(std::move(content)) {}
     std::uint64_t size() const override { return content_->size(); }
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+      ++owner_->readCalls;
       if (offset >= content_->size()) return 0;
       std::size_t n = std::min<std::size_t>(out.size(), content_->size() - offset);
       std::copy_n(content_->begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
