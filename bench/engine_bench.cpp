@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,15 +50,30 @@ TableDefinition benchDefinition() {
   return definition;
 }
 
-std::vector<Value> benchRecord(int i) {
-  return {std::string("Customer number ") + std::to_string(i), std::int64_t{i}, i * 0.01, std::int64_t{730000 + i % 5000},
-          i % 2 == 0};
+// Fills record `i` into `row`, reusing its text: the benchmark measures the
+// engine's append, not the making of values.
+void fillBenchRecord(int i, std::vector<Value>& row) {
+  char name[32] = "Customer number ";
+  const std::size_t prefix = std::strlen(name);
+  char* end = std::to_chars(name + prefix, name + sizeof name, i).ptr;
+  if (auto* text = std::get_if<std::string>(&row[0]))
+    text->assign(name, end);
+  else
+    row[0] = std::string(name, end);
+  row[1] = std::int64_t{i};
+  row[2] = i * 0.01;
+  row[3] = std::int64_t{730000 + i % 5000};
+  row[4] = i % 2 == 0;
 }
 
 void writeTable(const fs::path& db) {
   createTable(hostStorage(), db, benchDefinition());
   TableWriter writer(hostStorage(), db);
-  for (int i = 0; i < kRecords; ++i) writer.append(benchRecord(i));
+  std::vector<Value> row(benchDefinition().fields.size());
+  for (int i = 0; i < kRecords; ++i) {
+    fillBenchRecord(i, row);
+    writer.append(row);
+  }
   writer.close();
 }
 
@@ -94,12 +111,12 @@ void BM_PlainRead(benchmark::State& state) { plainRead(state, 64 * 1024); }
 void BM_PlainReadPerBlock(benchmark::State& state) { plainRead(state, kBlockSizeKiB * 1024); }
 
 // For scale beside the append: the same bytes written with write() in
-// block-size chunks, without the engine.
+// 64 KiB chunks, as the engine writes appended blocks, without the engine.
 void BM_PlainWrite(benchmark::State& state) {
   const fs::path& db = sharedTable();
   const auto size = fs::file_size(db);
   const fs::path target = scratchFolder() / "PLAIN.DB";
-  std::vector<char> buffer(kBlockSizeKiB * 1024, 'x');
+  std::vector<char> buffer(64 * 1024, 'x');
   for (auto _ : state) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (std::uintmax_t done = 0; done < size; done += buffer.size())

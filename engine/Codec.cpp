@@ -25,40 +25,7 @@ bool allZero(const std::uint8_t* p, int size) {
   return true;
 }
 
-void putBigEndian(std::uint8_t* p, int size, std::uint64_t v) {
-  for (int i = size - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
-}
-
 }  // namespace
-
-void encodeShort(std::uint8_t* p, std::optional<std::int16_t> v) {
-  if (!v) return std::memset(p, 0, 2), void();
-  if (*v == std::numeric_limits<std::int16_t>::min())
-    throw ValueError("short value -32768 cannot be stored (it is the null pattern)");
-  putBigEndian(p, 2, static_cast<std::uint16_t>(*v) ^ 0x8000u);
-}
-
-void encodeLong(std::uint8_t* p, std::optional<std::int32_t> v) {
-  if (!v) return std::memset(p, 0, 4), void();
-  if (*v == std::numeric_limits<std::int32_t>::min())
-    throw ValueError("integer value -2147483648 cannot be stored (it is the null pattern)");
-  putBigEndian(p, 4, static_cast<std::uint32_t>(*v) ^ 0x80000000u);
-}
-
-void encodeDouble(std::uint8_t* p, std::optional<double> v) {
-  if (!v) return std::memset(p, 0, 8), void();
-  std::uint64_t bits;
-  std::memcpy(&bits, &*v, 8);
-  if (bits & 0x8000000000000000ull)
-    bits = ~bits;
-  else
-    bits |= 0x8000000000000000ull;
-  putBigEndian(p, 8, bits);
-}
-
-void encodeLogical(std::uint8_t* p, std::optional<bool> v) {
-  p[0] = !v ? 0 : (*v ? 0x81 : 0x80);
-}
 
 namespace {
 constexpr int kBcdDigits = 32;
@@ -93,6 +60,18 @@ std::optional<std::string> decodeBcd(const std::uint8_t* p, int decimals) {
   return text;
 }
 
+void refuseNullPattern(std::int64_t value) {
+  throw ValueError((value == std::numeric_limits<std::int16_t>::min() ? "short value " : "integer value ") +
+                   std::to_string(value) + " cannot be stored (it is the null pattern)");
+}
+
+void refuseText(std::string_view text, int size) {
+  if (text.size() > static_cast<std::size_t>(size))
+    throw ValueError("text of " + std::to_string(text.size()) + " characters does not fit a field of " +
+                     std::to_string(size));
+  throw ValueError("text holds a NUL character");
+}
+
 void encodeBcd(std::uint8_t* p, int decimals, std::optional<std::string_view> text) {
   std::memset(p, 0, 17);
   if (!text) {
@@ -121,16 +100,6 @@ void encodeBcd(std::uint8_t* p, int decimals, std::optional<std::string_view> te
     p[1 + i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? n << 4 : n);
   }
   p[0] = static_cast<std::uint8_t>((negative ? 0x40 : 0xC0) | decimals);
-}
-
-void encodeAlpha(std::uint8_t* p, int size, std::optional<std::string_view> text) {
-  std::memset(p, 0, size);
-  if (!text) return;
-  if (text->size() > static_cast<std::size_t>(size))
-    throw ValueError("text of " + std::to_string(text->size()) + " characters does not fit a field of " +
-                     std::to_string(size));
-  if (text->find('\0') != std::string_view::npos) throw ValueError("text holds a NUL character");
-  std::memcpy(p, text->data(), text->size());
 }
 
 std::optional<std::string> decodeBytes(const std::uint8_t* p, int size) {

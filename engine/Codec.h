@@ -28,7 +28,14 @@ inline std::optional<std::int16_t> decodeShort(const std::uint8_t* p) {
   if ((p[0] | p[1]) == 0) return std::nullopt;
   return static_cast<std::int16_t>(((p[0] << 8) | p[1]) ^ 0x8000);
 }
-void encodeShort(std::uint8_t* p, std::optional<std::int16_t> v);
+[[noreturn]] void refuseNullPattern(std::int64_t value);
+inline void encodeShort(std::uint8_t* p, std::optional<std::int16_t> v) {
+  if (!v) return std::memset(p, 0, 2), void();
+  if (*v == INT16_MIN) refuseNullPattern(*v);
+  const auto bits = static_cast<std::uint16_t>(static_cast<std::uint16_t>(*v) ^ 0x8000u);
+  p[0] = static_cast<std::uint8_t>(bits >> 8);
+  p[1] = static_cast<std::uint8_t>(bits);
+}
 
 // Long, auto-increment, date (day number) and time (milliseconds of day): 4 bytes.
 inline std::optional<std::int32_t> decodeLong(const std::uint8_t* p) {
@@ -37,7 +44,12 @@ inline std::optional<std::int32_t> decodeLong(const std::uint8_t* p) {
   if (bits == 0) return std::nullopt;
   return static_cast<std::int32_t>(bits ^ 0x80000000u);
 }
-void encodeLong(std::uint8_t* p, std::optional<std::int32_t> v);
+inline void encodeLong(std::uint8_t* p, std::optional<std::int32_t> v) {
+  if (!v) return std::memset(p, 0, 4), void();
+  if (*v == INT32_MIN) refuseNullPattern(*v);
+  const std::uint32_t bits = static_cast<std::uint32_t>(*v) ^ 0x80000000u;
+  for (int i = 3; i >= 0; --i) p[3 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
 
 // Number, money and timestamp (milliseconds since day 0): 8-byte IEEE double.
 inline std::optional<double> decodeDouble(const std::uint8_t* p) {
@@ -52,14 +64,23 @@ inline std::optional<double> decodeDouble(const std::uint8_t* p) {
   std::memcpy(&v, &bits, 8);
   return v;
 }
-void encodeDouble(std::uint8_t* p, std::optional<double> v);
+inline void encodeDouble(std::uint8_t* p, std::optional<double> v) {
+  if (!v) return std::memset(p, 0, 8), void();
+  std::uint64_t bits;
+  std::memcpy(&bits, &*v, 8);
+  if (bits & 0x8000000000000000ull)
+    bits = ~bits;
+  else
+    bits |= 0x8000000000000000ull;
+  for (int i = 7; i >= 0; --i) p[7 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
 
 // Logical: 0x80 false, 0x81 true, 0 null. Any other byte decodes as true.
 inline std::optional<bool> decodeLogical(const std::uint8_t* p) {
   if (p[0] == 0) return std::nullopt;
   return p[0] != 0x80;
 }
-void encodeLogical(std::uint8_t* p, std::optional<bool> v);
+inline void encodeLogical(std::uint8_t* p, std::optional<bool> v) { p[0] = !v ? 0 : (*v ? 0x81 : 0x80); }
 
 // BCD: 17 bytes, 32 decimal digits of which `decimals` are the fraction. The text
 // form is an optional '-', at least one integer digit, and, when decimals > 0, a
@@ -80,7 +101,14 @@ inline std::optional<std::string> decodeAlpha(const std::uint8_t* p, int size) {
   if (text.empty()) return std::nullopt;
   return std::string(text);
 }
-void encodeAlpha(std::uint8_t* p, int size, std::optional<std::string_view> text);
+[[noreturn]] void refuseText(std::string_view text, int size);
+inline void encodeAlpha(std::uint8_t* p, int size, std::optional<std::string_view> text) {
+  const std::size_t length = text ? text->size() : 0;
+  if (length > static_cast<std::size_t>(size) || (length > 0 && std::memchr(text->data(), 0, length)))
+    refuseText(*text, size);
+  if (length > 0) std::memcpy(p, text->data(), length);
+  std::memset(p + length, 0, static_cast<std::size_t>(size) - length);
+}
 
 // Bytes: the raw field; all zero is taken as null.
 std::optional<std::string> decodeBytes(const std::uint8_t* p, int size);

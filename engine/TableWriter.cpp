@@ -336,10 +336,11 @@ void TableWriter::encodeRecord(const std::vector<Value>& values, bool keepAutoIn
   if (values.size() > header_.fields.size())
     throw ValueError(path_.string() + ": " + std::to_string(values.size()) + " values for " +
                      std::to_string(header_.fields.size()) + " fields");
-  auto storeBlob = [this](std::string_view v) { return blobs_->store(v); };
+  const BlobStoreFunction storeBlob = [this](std::string_view v) { return blobs_->store(v); };
+  static const Value kNull;
   std::uint32_t counter = header_.autoIncrement;
   for (std::size_t i = 0; i < header_.fields.size(); ++i) {
-    const Value& v = i < values.size() ? values[i] : Value{};
+    const Value& v = i < values.size() ? values[i] : kNull;
     const FieldDescriptor& f = header_.fields[i];
     if (f.kind == FieldKind::AutoIncrement && isNull(v)) {
       if (keepAutoIncrement) continue;
@@ -368,6 +369,27 @@ void TableWriter::writeTail() {
   tailDirty_ = false;
 }
 
+namespace {
+constexpr std::size_t kHeldBlocksBytes = 64 * 1024;
+}  // namespace
+
+void TableWriter::holdFullTail() {
+  DataBlockHeader h{codec::getU16(&tail_[0]), codec::getU16(&tail_[2]), tailRecords_};
+  writeDataBlockHeader(tail_.data(), h, header_.recordSize);
+  const std::size_t blockSize = tail_.size();
+  if (!heldBlocks_.empty() && tailBlock_ != heldFirstBlock_ + heldBlocks_.size() / blockSize) writeHeldBlocks();
+  if (heldBlocks_.empty()) heldFirstBlock_ = tailBlock_;
+  heldBlocks_.insert(heldBlocks_.end(), tail_.begin(), tail_.end());
+  tailDirty_ = false;
+  if (heldBlocks_.size() >= kHeldBlocksBytes) writeHeldBlocks();
+}
+
+void TableWriter::writeHeldBlocks() {
+  if (heldBlocks_.empty()) return;
+  file_->writeAt(header_.blockOffset(heldFirstBlock_), heldBlocks_);
+  heldBlocks_.clear();
+}
+
 std::uint32_t TableWriter::append(const std::vector<Value>& values) {
   if (header_.keyed()) return appendKeyed(values);
   if (header_.lastBlock != 0 && tailBlock_ == 0) loadTail();
@@ -388,8 +410,7 @@ std::uint32_t TableWriter::append(const std::vector<Value>& values) {
     const std::uint16_t block = allocateBlock();
     if (tailBlock_ != 0) {
       codec::putU16(&tail_[0], block);
-      tailDirty_ = true;
-      writeTail();
+      holdFullTail();
     }
     tail_.assign(header_.blockSize(), 0);
     codec::putU16(&tail_[2], header_.lastBlock);
@@ -464,6 +485,7 @@ bool TableWriter::updateInTail(std::uint32_t recordNumber, const std::vector<Val
 
 void TableWriter::update(std::uint32_t recordNumber, const std::vector<Value>& values) {
   if (updateInTail(recordNumber, values)) return;
+  writeHeldBlocks();
   writeTail();
   tailBlock_ = 0;
   Location at = locate(recordNumber);
@@ -496,6 +518,7 @@ void TableWriter::update(std::uint32_t recordNumber, const std::vector<Value>& v
 }
 
 void TableWriter::remove(std::uint32_t recordNumber) {
+  writeHeldBlocks();
   writeTail();
   tailBlock_ = 0;
   Location at = locate(recordNumber);
@@ -547,6 +570,7 @@ void TableWriter::writeU16(std::uint64_t offset, std::uint16_t value) {
 }
 
 void TableWriter::flush() {
+  writeHeldBlocks();
   writeTail();
   if (blobs_) blobs_->flush();
   if (headerDirty_) {

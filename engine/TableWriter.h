@@ -94,7 +94,7 @@ class TableWriter {
 
   void remove(std::uint32_t recordNumber);
 
-  // Writes the buffered block, the .MB, the .PX and the header.
+  // Writes the buffered blocks, the .MB, the .PX and the header.
   void flush();
   // Flushes, then, when records changed since the last close, rebuilds the
   // table's secondary indexes or removes those it cannot rebuild. Returns the
@@ -110,6 +110,9 @@ class TableWriter {
   void encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement);
   void loadTail();
   void writeTail();
+  // The full tail joins the run of filled blocks held for one write.
+  void holdFullTail();
+  void writeHeldBlocks();
   Location locate(std::uint32_t recordNumber);
   void unlinkEmptyBlock(std::uint16_t block, std::uint16_t previous, std::uint16_t next);
   void writeU16(std::uint64_t offset, std::uint16_t value);
@@ -136,6 +139,10 @@ class TableWriter {
   std::uint16_t tailBlock_ = 0;     // 0: not loaded
   int tailRecords_ = 0;
   bool tailDirty_ = false;
+  // Unkeyed appends: filled blocks following each other in the file, written
+  // together rather than one system call per block.
+  std::vector<std::uint8_t> heldBlocks_;
+  std::uint16_t heldFirstBlock_ = 0;
   bool headerDirty_ = false;
   bool changedSinceClose_ = false;
   bool pending_ = false;  // listed among the writers with unwritten changes

@@ -162,7 +162,8 @@ TEST(TableWriterTest, ManyBlocksChangesAndDeletesMatchTheModel) {
   createTable(storage, kTable, definition);
   std::vector<Row> model;
   TableWriter writer(storage, kTable);
-  for (int i = 0; i < 1000; ++i) {
+  // Enough blocks that appends write several runs of blocks before the flush.
+  for (int i = 0; i < 5000; ++i) {
     writer.append({Value{}, "name " + std::to_string(i), i * 0.5});
     model.push_back({std::int64_t{i + 1}, "name " + std::to_string(i), i * 0.5});
   }
@@ -193,7 +194,7 @@ TEST(TableWriterTest, ManyBlocksChangesAndDeletesMatchTheModel) {
 
   for (int i = 0; i < 50; ++i) {
     writer.append({Value{}, std::string("again"), 1.0});
-    model.push_back({std::int64_t{1001 + i}, std::string("again"), 1.0});
+    model.push_back({std::int64_t{5001 + i}, std::string("again"), 1.0});
   }
   writer.close();
   expectRowsEqual(readAll(storage), model);
@@ -217,18 +218,22 @@ TEST(TableWriterTest, DeletingEverythingLeavesAnEmptyConsistentTable) {
   EXPECT_THROW(writer.remove(0), ValueError);
 }
 
-TEST(TableWriterTest, AppendsAreWrittenBlockByBlock) {
+TEST(TableWriterTest, AppendsAreWrittenManyBlocksPerCall) {
   MemoryStorage storage;
   TableDefinition definition;
   definition.fields = {{"Id", FieldKind::Long, 4}, {"Name", FieldKind::Alpha, 20}};
   createTable(storage, kTable, definition);
   TableWriter writer(storage, kTable);
   storage.writeCalls = 0;
-  for (int i = 0; i < 2000; ++i) writer.append({std::int64_t{i + 1}, std::string("x")});
+  for (int i = 0; i < 20000; ++i) writer.append({std::int64_t{i + 1}, std::string("x")});
   writer.close();
   const TableHeader h = Table(storage, kTable).header();
-  EXPECT_LE(storage.writeCalls, h.fileBlocks + 1) << "one write per block plus the header";
-  EXPECT_EQ(h.fileBlocks, (2000 + 84 - 1) / 84);
+  EXPECT_EQ(h.fileBlocks, (20000 + 85 - 1) / 85);
+  EXPECT_LE(storage.writeCalls, h.fileBlocks / 16 + 3) << "32 blocks of 2 KiB per write, the tail and the header";
+  std::int64_t expected = 0;
+  Table table(storage, kTable);
+  for (RecordCursor c = table.records(); c.next();) EXPECT_EQ(std::get<std::int64_t>(table.value(c.record(), 0)), ++expected);
+  EXPECT_EQ(expected, 20000);
 }
 
 TEST(TableWriterTest, AFullTableRefusesTheRecordAndStaysIntact) {
