@@ -35,8 +35,13 @@ std::string BlobFile::read(const codec::BlobDescriptor& d) const {
     return CorruptFileError(path_, "blob at offset " + std::to_string(base) + ": " + what);
   };
   if (base == 0 || base + kMbBlockSize > size_) throw fail("outside the file");
-  std::uint8_t head[kEntryArrayOffset + 5 * kEntriesPerBlock];
-  if (file_->readAt(base, head) != sizeof head) throw fail("block truncated");
+  if (base != heldBlockOffset_) {
+    heldBlockOffset_ = 0;
+    heldBlock_.resize(kMbBlockSize);
+    if (file_->readAt(base, heldBlock_) != kMbBlockSize) throw fail("block truncated");
+    heldBlockOffset_ = base;
+  }
+  const std::uint8_t* head = heldBlock_.data();
   std::uint64_t dataOffset = 0;
   if (head[0] == kSingleBlobType) {
     if (index != kSingleBlobIndex) throw fail("single-blob block addressed with entry " + std::to_string(index));
@@ -60,6 +65,8 @@ std::string BlobFile::read(const codec::BlobDescriptor& d) const {
     throw fail("block type " + std::to_string(head[0]) + " holds no blob");
   }
   if (dataOffset + d.length > size_) throw fail("value runs past the end of the file");
+  if (head[0] == kSuballocatedType)
+    return std::string(reinterpret_cast<const char*>(head) + (dataOffset - base), d.length);
   std::string value(d.length, '\0');
   file_->readAt(dataOffset, {reinterpret_cast<std::uint8_t*>(value.data()), value.size()});
   return value;

@@ -1,12 +1,14 @@
 #pragma once
 // Reading values out of a table's .MB file: single-blob blocks (type 2) and
 // suballocated blocks (type 3). Every pointer and length is checked against the
-// file; a mismatch is a CorruptFileError naming the .MB.
+// file; a mismatch is a CorruptFileError naming the .MB. Reads see the file as
+// it was when the block was read: a reader is reopened after the file changes.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Codec.h"
 #include "platform/Storage.h"
@@ -28,6 +30,9 @@ class BlobFile {
   std::filesystem::path path_;
   std::unique_ptr<platform::ReadableFile> file_;
   std::uint64_t size_;
+  // The block last read: the small values of neighbouring records share one.
+  mutable std::vector<std::uint8_t> heldBlock_;
+  mutable std::uint64_t heldBlockOffset_ = 0;
 };
 
 // The companion file with extension `extension` (".mb", ".px") beside a table,

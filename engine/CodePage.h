@@ -20,6 +20,8 @@ class CodePageConverter {
   // Throws TextConversionError naming the first character the target cannot hold;
   // callers add which table, field and record it came from.
   std::string convert(std::string_view text) const;
+  // True when both code pages are the same: texts pass unchanged.
+  bool isIdentity() const { return identity_; }
 
  private:
   static constexpr std::uint16_t kUnmappable = 0xFFFF;

@@ -21,8 +21,8 @@ EngineRowSource::EngineRowSource(platform::Storage& storage, const std::filesyst
 bool EngineRowSource::next() {
   if (!cursor_.next()) return false;
   const auto& fields = table_.header().fields;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    row_[i] = fromStored(table_.value(cursor_.record(), static_cast<int>(i)), fields[i].kind, toAnsi_);
+  table_.readRecord(cursor_.record(), stored_);
+  for (std::size_t i = 0; i < fields.size(); ++i) assignFromStored(row_[i], stored_[i], fields[i].kind, toAnsi_);
   return true;
 }
 

@@ -30,6 +30,7 @@ class EngineRowSource : public sql::RowSource {
   engine::CodePageConverter toAnsi_;
   std::vector<sql::ColumnInfo> columns_;
   engine::RecordCursor cursor_;
+  std::vector<engine::Value> stored_;  // one record as the engine decodes it, reused
   std::vector<sql::Value> row_;
 };
 

@@ -72,33 +72,50 @@ std::int64_t checkedRange(std::int64_t number, std::int64_t low, std::int64_t hi
 int tableCodePage(const engine::TableHeader& header) { return header.codePage == 0 ? 437 : header.codePage; }
 
 Variant fromStored(const engine::Value& stored, FieldKind kind, const engine::CodePageConverter& toAnsi) {
-  if (engine::isNull(stored)) return {};
+  Variant value;
+  assignFromStored(value, stored, kind, toAnsi);
+  return value;
+}
+
+void assignFromStored(Variant& into, const engine::Value& stored, FieldKind kind,
+                      const engine::CodePageConverter& toAnsi) {
+  if (engine::isNull(stored)) {
+    into = Variant();
+    return;
+  }
   switch (kind) {
     case FieldKind::Alpha:
     case FieldKind::Memo:
-    case FieldKind::FormattedMemo: return Variant::text(toAnsi.convert(std::get<std::string>(stored)));
+    case FieldKind::FormattedMemo:
+      if (toAnsi.isIdentity())
+        into.setText(std::get<std::string>(stored));
+      else
+        into = Variant::text(toAnsi.convert(std::get<std::string>(stored)));
+      return;
     case FieldKind::BinaryBlob:
     case FieldKind::Ole:
     case FieldKind::Graphic:
-    case FieldKind::Bytes: return Variant::text(std::get<std::string>(stored));
+    case FieldKind::Bytes: into.setText(std::get<std::string>(stored)); return;
     case FieldKind::Short:
     case FieldKind::Long:
     case FieldKind::AutoIncrement:
-    case FieldKind::Time: return Variant::integer(std::get<std::int64_t>(stored));
+    case FieldKind::Time: into = Variant::integer(std::get<std::int64_t>(stored)); return;
     case FieldKind::Date:
-      return Variant::date(static_cast<double>(std::get<std::int64_t>(stored) - kEngineDayOfDateZero));
+      into = Variant::date(static_cast<double>(std::get<std::int64_t>(stored) - kEngineDayOfDateZero));
+      return;
     case FieldKind::Timestamp: {
       // Whole days apart from the time of day, so that the day count keeps the time exact.
       double milliseconds = std::get<double>(stored);
       double days = std::floor(milliseconds / kMsPerDay);
-      return Variant::date(days - static_cast<double>(kEngineDayOfDateZero) + (milliseconds - days * kMsPerDay) / kMsPerDay);
+      into = Variant::date(days - static_cast<double>(kEngineDayOfDateZero) + (milliseconds - days * kMsPerDay) / kMsPerDay);
+      return;
     }
     case FieldKind::Number:
-    case FieldKind::Money: return Variant::floating(std::get<double>(stored));
-    case FieldKind::Bcd: return Variant::floating(std::stod(std::get<std::string>(stored)));
-    case FieldKind::Logical: return Variant::logical(std::get<bool>(stored));
+    case FieldKind::Money: into = Variant::floating(std::get<double>(stored)); return;
+    case FieldKind::Bcd: into = Variant::floating(std::stod(std::get<std::string>(stored))); return;
+    case FieldKind::Logical: into = Variant::logical(std::get<bool>(stored)); return;
   }
-  return {};
+  into = Variant();
 }
 
 Variant convertForField(const Variant& value, FieldType type, std::string_view fieldName) {

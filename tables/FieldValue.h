@@ -28,6 +28,10 @@ int tableCodePage(const engine::TableHeader& header);
 
 // A stored value as this side sees it. `toAnsi` converts from the table's code page.
 Variant fromStored(const engine::Value& stored, engine::FieldKind kind, const engine::CodePageConverter& toAnsi);
+// The same into `into`, keeping the buffer of a text it holds: for scans that
+// reuse one row.
+void assignFromStored(Variant& into, const engine::Value& stored, engine::FieldKind kind,
+                      const engine::CodePageConverter& toAnsi);
 
 // The value to store for `value` in `field`, converted to its kind. Throws
 // FieldValueError naming the field when it cannot hold the value (a text

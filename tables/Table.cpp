@@ -106,9 +106,9 @@ void Table::closeSource() {
 
 void Table::decode(std::vector<Variant>& row) const {
   const auto& fields = reader_->header().fields;
+  reader_->readRecord(cursor_->record(), storedRow_);
   row.resize(fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    row[i] = fromStored(reader_->value(cursor_->record(), static_cast<int>(i)), fields[i].kind, *toAnsi_);
+  for (std::size_t i = 0; i < fields.size(); ++i) assignFromStored(row[i], storedRow_[i], fields[i].kind, *toAnsi_);
 }
 
 std::optional<Variant> Table::masterKey() {

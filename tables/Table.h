@@ -122,6 +122,7 @@ class Table : public Dataset {
   std::size_t endMatch_ = 0;
   // The last record read under a master, decoded: master moves often come back to it.
   std::optional<std::uint32_t> decodedRecord_;
+  mutable std::vector<engine::Value> storedRow_;  // reused by decode, for its texts' buffers
   std::vector<Variant> decodedRow_;
 
   std::filesystem::path file_;

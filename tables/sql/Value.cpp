@@ -24,6 +24,14 @@ Value Value::text(std::string text) {
   return v;
 }
 
+void Value::setText(std::string_view text) {
+  kind_ = ValueKind::Text;
+  if (auto* held = std::get_if<std::string>(&data_))
+    held->assign(text);
+  else
+    data_.emplace<std::string>(text);
+}
+
 Value Value::integer(std::int64_t number) {
   Value v;
   v.kind_ = ValueKind::Integer;

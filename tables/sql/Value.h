@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace dorven::tables::sql {
@@ -20,6 +21,8 @@ class Value {
   static Value floating(double number);
   static Value date(double days);
   static Value logical(bool truth);
+  // Makes this a text, keeping the buffer of a text it already holds.
+  void setText(std::string_view text);
 
   ValueKind kind() const { return kind_; }
   bool isNull() const { return kind_ == ValueKind::Null; }
