@@ -1,5 +1,6 @@
 // A scan reads runs of consecutive blocks per call, yet follows the chain of
 // data blocks wherever it leads, and jumps to a block it holds without reading.
+// Small blob values of neighbouring records share one read of their .MB block.
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,26 @@ TEST(ReadAheadTest, MovingToARecordReportedByAnotherCursorFindsIt) {
       }
     }
   }
+}
+
+TEST(ReadAheadTest, SmallBlobsOfNeighbouringRecordsShareOneRead) {
+  MemoryStorage storage;
+  TableDefinition definition;
+  definition.fields = {{"Number", FieldKind::Long, 4}, {"Note", FieldKind::Memo, 11}};
+  createTable(storage, kTable, definition);
+  {
+    TableWriter writer(storage, kTable);
+    for (int i = 0; i < 2000; ++i)
+      writer.append({std::int64_t{i}, "a note longer than its leader, number " + std::to_string(i)});
+    writer.close();
+  }
+  storage.readCalls = 0;
+  Table table(storage, kTable);
+  int i = 0;
+  for (RecordCursor c = table.records(); c.next(); ++i)
+    ASSERT_EQ(std::get<std::string>(table.value(c.record(), 1)), "a note longer than its leader, number " + std::to_string(i));
+  EXPECT_EQ(i, 2000);
+  EXPECT_LT(storage.readCalls, 200) << "about one read per 4 KiB block of the .MB";
 }
 
 }  // namespace
