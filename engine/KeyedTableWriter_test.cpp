@@ -122,6 +122,35 @@ TEST(KeyedTableWriterTest, RecordsStayInKeyOrderThroughSplitsAndTheIndexFollows)
   expectIndexMatchesData(storage, kTable, kIndex);
 }
 
+TEST(KeyedTableWriterTest, AppendsInKeyOrderWriteEachBlockOnceAndInsertsBetweenStayInOrder) {
+  MemoryStorage storage;
+  TableDefinition definition = keyedDefinition();
+  definition.fields[1].sizeByte = 20;  // 42 records a block
+  createTable(storage, kTable, definition);
+  std::map<std::int64_t, std::string> model;
+  TableWriter writer(storage, kTable);
+  storage.writeCalls = 0;
+  for (std::int64_t key = 0; key < 4000; key += 2) {
+    writer.append({key, std::to_string(key)});
+    model[key] = std::to_string(key);
+  }
+  writer.flush();
+  const int blocks = Table(storage, kTable).header().fileBlocks;
+  EXPECT_LE(storage.writeCalls, 2 * blocks + 10) << "a block is written when split, not per record; then index, header";
+  // Between the held block's keys and elsewhere, with a reader in between.
+  for (std::int64_t key : {3999, 1, 2001, 3997, 5}) {
+    writer.append({key, std::to_string(key)});
+    model[key] = std::to_string(key);
+    if (key == 2001) {
+      EXPECT_EQ(readRows(storage).size(), model.size());
+    }
+  }
+  writer.close();
+  const std::vector<std::pair<std::int64_t, std::string>> expected(model.begin(), model.end());
+  EXPECT_EQ(readRows(storage), expected);
+  expectIndexMatchesData(storage, kTable, kIndex);
+}
+
 TEST(KeyedTableWriterTest, ChangesAndDeletesKeepTheOrder) {
   MemoryStorage storage;
   createTable(storage, kTable, keyedDefinition());

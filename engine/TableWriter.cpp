@@ -260,8 +260,8 @@ std::uint32_t TableWriter::insertKeyed() {
     return 0;
   }
   const std::size_t e = entryFor(key);
-  std::vector<std::uint8_t> block;
-  DataBlockHeader h = readDataBlock(*file_, path_, header_, blocksPresent_, index_[e].block, block);
+  DataBlockHeader h = holdKeyedBlock(index_[e].block);
+  std::vector<std::uint8_t>& block = keyedBlock_;
   auto [pos, found] = findInBlock(block, h.records, key);
   if (found) throw KeyViolationError();
   // Counted from the nearer end of the index: appends in key order stay cheap.
@@ -282,7 +282,8 @@ std::uint32_t TableWriter::insertKeyed() {
   };
   if (h.records < capacity) {
     insertInto(block, h, pos);
-    writeBlock(index_[e].block, block, h);
+    keyedBlockHeader_ = h;
+    keyedBlockDirty_ = true;
     index_[e].records = static_cast<std::uint32_t>(h.records);
     index_[e].firstKey.assign(recordAt(block, 0), recordAt(block, 0) + keySize_);
     return number;
@@ -303,6 +304,8 @@ std::uint32_t TableWriter::insertKeyed() {
   h.next = newNumber;
   writeBlock(newNumber, upper, uh);
   writeBlock(oldNumber, block, h);
+  keyedBlockHeader_ = h;
+  keyedBlockDirty_ = false;
   if (uh.next != 0)
     writeU16(header_.blockOffset(uh.next) + 2, newNumber);
   else
@@ -312,7 +315,21 @@ std::uint32_t TableWriter::insertKeyed() {
   index_.insert(index_.begin() + static_cast<std::ptrdiff_t>(e) + 1,
                 IndexEntry{{recordAt(upper, 0), recordAt(upper, 0) + keySize_}, newNumber,
                            static_cast<std::uint32_t>(uh.records)});
+  // Appends in key order go on in the new block.
+  if (appendAtEnd) {
+    keyedBlock_.swap(upper);
+    keyedBlockNumber_ = newNumber;
+    keyedBlockHeader_ = uh;
+  }
   return number;
+}
+
+DataBlockHeader TableWriter::holdKeyedBlock(std::uint16_t number) {
+  if (keyedBlockNumber_ == number) return keyedBlockHeader_;
+  writeHeldBlocks();
+  keyedBlockHeader_ = readDataBlock(*file_, path_, header_, blocksPresent_, number, keyedBlock_);
+  keyedBlockNumber_ = number;
+  return keyedBlockHeader_;
 }
 
 TableWriter::~TableWriter() {
@@ -385,9 +402,13 @@ void TableWriter::holdFullTail() {
 }
 
 void TableWriter::writeHeldBlocks() {
-  if (heldBlocks_.empty()) return;
-  file_->writeAt(header_.blockOffset(heldFirstBlock_), heldBlocks_);
-  heldBlocks_.clear();
+  if (!heldBlocks_.empty()) {
+    file_->writeAt(header_.blockOffset(heldFirstBlock_), heldBlocks_);
+    heldBlocks_.clear();
+  }
+  if (keyedBlockDirty_) writeBlock(keyedBlockNumber_, keyedBlock_, keyedBlockHeader_);
+  keyedBlockDirty_ = false;
+  keyedBlockNumber_ = 0;
 }
 
 std::uint32_t TableWriter::append(const std::vector<Value>& values) {

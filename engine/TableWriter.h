@@ -112,7 +112,11 @@ class TableWriter {
   void writeTail();
   // The full tail joins the run of filled blocks held for one write.
   void holdFullTail();
+  // Writes what is held (the run, the keyed block) and forgets the keyed block:
+  // called before anything reads or changes blocks in the file.
   void writeHeldBlocks();
+  // Keyed tables: data block `number`, held in memory across inserts.
+  DataBlockHeader holdKeyedBlock(std::uint16_t number);
   Location locate(std::uint32_t recordNumber);
   void unlinkEmptyBlock(std::uint16_t block, std::uint16_t previous, std::uint16_t next);
   void writeU16(std::uint64_t offset, std::uint16_t value);
@@ -143,6 +147,11 @@ class TableWriter {
   // together rather than one system call per block.
   std::vector<std::uint8_t> heldBlocks_;
   std::uint16_t heldFirstBlock_ = 0;
+  // Keyed inserts: the block they last went to, written when another is needed.
+  std::vector<std::uint8_t> keyedBlock_;
+  std::uint16_t keyedBlockNumber_ = 0;  // 0: none held
+  DataBlockHeader keyedBlockHeader_;
+  bool keyedBlockDirty_ = false;
   bool headerDirty_ = false;
   bool changedSinceClose_ = false;
   bool pending_ = false;  // listed among the writers with unwritten changes
