@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -349,14 +350,15 @@ void TableWriter::markChanged() {
   pending_ = true;
 }
 
-void TableWriter::encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement) {
+void TableWriter::encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing) {
   if (values.size() > header_.fields.size())
     throw ValueError(path_.string() + ": " + std::to_string(values.size()) + " values for " +
                      std::to_string(header_.fields.size()) + " fields");
   const BlobStoreFunction storeBlob = [this](std::string_view v) { return blobs_->store(v); };
   static const Value kNull;
   std::uint32_t counter = header_.autoIncrement;
-  for (std::size_t i = 0; i < header_.fields.size(); ++i) {
+  const std::size_t encoded = missing == Missing::Kept ? values.size() : header_.fields.size();
+  for (std::size_t i = 0; i < encoded; ++i) {
     const Value& v = i < values.size() ? values[i] : kNull;
     const FieldDescriptor& f = header_.fields[i];
     if (f.kind == FieldKind::AutoIncrement && isNull(v)) {
@@ -469,6 +471,15 @@ std::uint32_t TableWriter::appendKeyed(const std::vector<Value>& values) {
 TableWriter::Location TableWriter::locate(std::uint32_t recordNumber) {
   if (recordNumber >= header_.numRecords)
     throw ValueError(path_.string() + ": record " + std::to_string(recordNumber) + " does not exist");
+  if (header_.keyed()) {
+    // The index counts every block's records: no block needs reading.
+    std::uint32_t first = 0;
+    for (const IndexEntry& entry : index_) {
+      if (recordNumber < first + entry.records) return {entry.block, static_cast<int>(recordNumber - first)};
+      first += entry.records;
+    }
+    throw CorruptFileError(path_, "the chain holds fewer records than the header counts");
+  }
   std::vector<std::uint8_t> block;
   std::uint32_t first = 0;
   std::uint32_t visited = 0;
@@ -484,7 +495,7 @@ TableWriter::Location TableWriter::locate(std::uint32_t recordNumber) {
 
 // A record just appended to an unkeyed table is changed in the block held in
 // memory: a walk of the chain for it would make append-then-change quadratic.
-bool TableWriter::updateInTail(std::uint32_t recordNumber, const std::vector<Value>& values) {
+bool TableWriter::updateInTail(std::uint32_t recordNumber, const std::vector<Value>& values, Missing missing) {
   if (header_.keyed() || tailBlock_ == 0 || tailBlock_ != header_.lastBlock) return false;
   const std::uint32_t firstInTail = header_.numRecords - static_cast<std::uint32_t>(tailRecords_);
   if (recordNumber < firstInTail || recordNumber >= header_.numRecords) return false;
@@ -493,7 +504,7 @@ bool TableWriter::updateInTail(std::uint32_t recordNumber, const std::vector<Val
   std::copy(at, at + header_.recordSize, record_.begin());
   const std::uint32_t counterBefore = header_.autoIncrement;
   try {
-    encodeRecord(values, true);
+    encodeRecord(values, true, missing);
   } catch (...) {
     header_.autoIncrement = counterBefore;
     throw;
@@ -505,7 +516,15 @@ bool TableWriter::updateInTail(std::uint32_t recordNumber, const std::vector<Val
 }
 
 void TableWriter::update(std::uint32_t recordNumber, const std::vector<Value>& values) {
-  if (updateInTail(recordNumber, values)) return;
+  replace(recordNumber, values, Missing::Null);
+}
+
+void TableWriter::updateLeading(std::uint32_t recordNumber, const std::vector<Value>& values) {
+  replace(recordNumber, values, Missing::Kept);
+}
+
+void TableWriter::replace(std::uint32_t recordNumber, const std::vector<Value>& values, Missing missing) {
+  if (updateInTail(recordNumber, values, missing)) return;
   writeHeldBlocks();
   writeTail();
   tailBlock_ = 0;
@@ -516,7 +535,7 @@ void TableWriter::update(std::uint32_t recordNumber, const std::vector<Value>& v
   const std::vector<std::uint8_t> oldKey(record_.begin(), record_.begin() + keySize_);
   const std::uint32_t counterBefore = header_.autoIncrement;
   try {
-    encodeRecord(values, true);
+    encodeRecord(values, true, missing);
     if (header_.keyed() && !std::equal(oldKey.begin(), oldKey.end(), record_.begin())) {
       requireKeysOrderedByBytes(header_, path_);
       std::vector<std::uint8_t> block;
@@ -566,6 +585,64 @@ void TableWriter::remove(std::uint32_t recordNumber) {
     return;
   }
   unlinkEmptyBlock(at.block, h.previous, h.next);
+}
+
+void TableWriter::removeRecords(const std::vector<std::uint32_t>& ascendingRecordNumbers) {
+  if (ascendingRecordNumbers.empty()) return;
+  if (std::adjacent_find(ascendingRecordNumbers.begin(), ascendingRecordNumbers.end(),
+                         std::greater_equal<>()) != ascendingRecordNumbers.end())
+    throw ValueError(path_.string() + ": records to remove are not in ascending order");
+  if (ascendingRecordNumbers.back() >= header_.numRecords)
+    throw ValueError(path_.string() + ": record " + std::to_string(ascendingRecordNumbers.back()) + " does not exist");
+  writeHeldBlocks();
+  writeTail();
+  tailBlock_ = 0;
+  markChanged();
+  const std::size_t size = header_.recordSize;
+  std::vector<std::uint8_t> block;
+  auto recordAt = [&](int i) { return block.begin() + kDataBlockHeaderSize + static_cast<std::ptrdiff_t>(i * size); };
+  auto doomed = ascendingRecordNumbers.begin();
+  auto entry = index_.begin();  // keyed tables: the entries follow the chain's blocks that hold records
+  std::uint32_t firstInBlock = 0;
+  std::uint32_t visited = 0;
+  for (std::uint16_t b = header_.firstBlock; b != 0 && doomed != ascendingRecordNumbers.end();) {
+    if (++visited > blocksPresent_) throw CorruptFileError(path_, "the chain of data blocks loops");
+    DataBlockHeader h = readDataBlock(*file_, path_, header_, blocksPresent_, b, block);
+    const std::uint16_t next = h.next;
+    const std::uint32_t endOfBlock = firstInBlock + static_cast<std::uint32_t>(h.records);
+    if (header_.keyed() && h.records > 0) {
+      entry = std::find_if(entry, index_.end(), [b](const IndexEntry& e) { return e.block == b; });
+      if (entry == index_.end()) throw CorruptFileError(path_, "a data block is missing from the index");
+    }
+    if (*doomed < endOfBlock) {
+      int kept = 0;
+      for (int i = 0; i < h.records; ++i) {
+        if (doomed != ascendingRecordNumbers.end() && *doomed == firstInBlock + static_cast<std::uint32_t>(i)) {
+          ++doomed;
+          continue;
+        }
+        if (kept != i) std::copy(recordAt(i), recordAt(i + 1), recordAt(kept));
+        ++kept;
+      }
+      header_.numRecords -= static_cast<std::uint32_t>(h.records - kept);
+      h.records = kept;
+      if (header_.keyed()) {
+        entry->records = static_cast<std::uint32_t>(kept);
+        if (kept > 0) entry->firstKey.assign(recordAt(0), recordAt(0) + keySize_);
+      }
+      if (kept > 0) {
+        writeDataBlockHeader(block.data(), h, header_.recordSize);
+        file_->writeAt(header_.blockOffset(b), std::span(block).first(kDataBlockHeaderSize + kept * size));
+      } else {
+        unlinkEmptyBlock(b, h.previous, next);
+      }
+    }
+    firstInBlock = endOfBlock;
+    b = next;
+  }
+  if (header_.keyed()) std::erase_if(index_, [](const IndexEntry& e) { return e.records == 0; });
+  if (doomed != ascendingRecordNumbers.end())
+    throw CorruptFileError(path_, "the chain holds fewer records than the header counts");
 }
 
 void TableWriter::unlinkEmptyBlock(std::uint16_t block, std::uint16_t previous, std::uint16_t next) {

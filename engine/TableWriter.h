@@ -91,8 +91,16 @@ class TableWriter {
 
   // Replaces all values of a record; a null auto-increment value keeps the old one.
   void update(std::uint32_t recordNumber, const std::vector<Value>& values);
+  // As update, but only the first values.size() fields change; the others keep
+  // their stored bytes.
+  void updateLeading(std::uint32_t recordNumber, const std::vector<Value>& values);
 
   void remove(std::uint32_t recordNumber);
+  // Removes the records numbered `ascendingRecordNumbers` (before the removal;
+  // strictly ascending) in one pass over the chain: each block that changes is
+  // written once, and a block left empty goes to the free list as remove() does.
+  // Throws ValueError, before writing anything, for numbers out of order or of no record.
+  void removeRecords(const std::vector<std::uint32_t>& ascendingRecordNumbers);
 
   // Writes the buffered blocks, the .MB, the .PX and the header.
   void flush();
@@ -107,7 +115,9 @@ class TableWriter {
     int index;
   };
 
-  void encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement);
+  enum class Missing { Null, Kept };
+  void encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing = Missing::Null);
+  void replace(std::uint32_t recordNumber, const std::vector<Value>& values, Missing missing);
   void loadTail();
   void writeTail();
   // The full tail joins the run of filled blocks held for one write.
@@ -130,7 +140,7 @@ class TableWriter {
   std::uint32_t appendKeyed(const std::vector<Value>& values);
   void writeBlock(std::uint16_t number, std::vector<std::uint8_t>& block, const DataBlockHeader& h);
   void markChanged();
-  bool updateInTail(std::uint32_t recordNumber, const std::vector<Value>& values);
+  bool updateInTail(std::uint32_t recordNumber, const std::vector<Value>& values, Missing missing);
 
   platform::Storage& storage_;
   std::filesystem::path path_;

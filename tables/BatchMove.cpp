@@ -7,6 +7,7 @@
 #include "engine/TableWriter.h"
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
+#include "tables/SameValuesKey.h"
 #include "tables/sql/TableName.h"
 
 namespace dorven::tables {
@@ -27,10 +28,11 @@ std::vector<Variant> currentValues(const std::vector<Field*>& fields) {
   return values;
 }
 
-bool sameValues(const std::vector<Variant>& a, const std::vector<Variant>& b, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i)
-    if (!sameValue(a[i], b[i])) return false;
-  return true;
+// The current record's first `count` field values: what a move compares.
+std::vector<Variant> leadingValues(const Dataset& dataset, std::size_t count) {
+  std::vector<Variant> values;
+  for (std::size_t i = 0; i < count && i < dataset.fields().size(); ++i) values.push_back(dataset.fields()[i]->value());
+  return values;
 }
 
 // Files beside the table that belong to its old indexes and checks.
@@ -97,23 +99,32 @@ void BatchMove::append(bool update) {
     const std::size_t keyFields = update ? destination_->header().primaryKeyFields : 0;
     const std::size_t width = destination_->columns().size();
     std::vector<Field*> fields = storedFields(*source_);
+    // Every destination record by its key, read once and kept in step with
+    // the appends, so that a source record finds its match without a scan.
+    SameValuesMap<std::uint32_t> recordsByKey;
+    if (keyFields > 0)
+      for (destination_->first(); !destination_->eof(); destination_->next())
+        recordsByKey.emplace(leadingValues(*destination_, keyFields), destination_->recordNumber());
     for (source_->first(); !source_->eof(); source_->next()) {
       std::vector<Variant> values = currentValues(fields);
       values.resize(std::min(values.size(), width));
-      bool replaced = false;
-      if (keyFields > 0 && values.size() >= keyFields) {
-        for (destination_->first(); !destination_->eof(); destination_->next()) {
-          std::vector<Variant> existing;
-          for (const auto& field : destination_->fields()) existing.push_back(field->value());
-          if (!sameValues(existing, values, keyFields)) continue;
-          destination_->edit();
-          for (std::size_t i = 0; i < values.size(); ++i) destination_->fields()[i]->setValue(values[i]);
-          destination_->post();
-          replaced = true;
-          break;
+      const bool hasKey = keyFields > 0 && values.size() >= keyFields;
+      const std::vector<Variant> key = hasKey ? std::vector<Variant>(values.begin(), values.begin() + keyFields)
+                                              : std::vector<Variant>();
+      auto match = hasKey ? recordsByKey.find(key) : recordsByKey.end();
+      if (match != recordsByKey.end()) {
+        destination_->replaceRecord(match->second, values);
+      } else {
+        destination_->appendRecord(std::vector<std::optional<Variant>>(values.begin(), values.end()));
+        if (hasKey) {
+          // A keyed table inserts in key order: the records after the new one move up.
+          const std::uint32_t added = destination_->recordNumber();
+          if (added + 1 < destination_->header().numRecords)
+            for (auto& entry : recordsByKey)
+              if (entry.second >= added) ++entry.second;
+          recordsByKey.emplace(key, added);
         }
       }
-      if (!replaced) destination_->appendRecord(std::vector<std::optional<Variant>>(values.begin(), values.end()));
       ++moved_;
     }
   } catch (...) {
@@ -125,27 +136,21 @@ void BatchMove::append(bool update) {
 
 void BatchMove::remove() {
   std::vector<Field*> fields = storedFields(*source_);
-  std::vector<std::vector<Variant>> doomed;
-  for (source_->first(); !source_->eof(); source_->next()) doomed.push_back(currentValues(fields));
+  std::vector<std::vector<Variant>> sourceRows;
+  for (source_->first(); !source_->eof(); source_->next()) sourceRows.push_back(currentValues(fields));
 
   destination_->open();
   try {
     std::size_t compared = destination_->header().primaryKeyFields;
     if (compared == 0) compared = destination_->columns().size();
-    destination_->first();
-    while (!destination_->eof()) {
-      std::vector<Variant> existing;
-      for (const auto& field : destination_->fields()) existing.push_back(field->value());
-      bool matches = std::any_of(doomed.begin(), doomed.end(), [&](const std::vector<Variant>& values) {
-        return values.size() >= compared && sameValues(existing, values, compared);
-      });
-      if (matches) {
-        destination_->deleteRecord();
-        ++moved_;
-      } else {
-        destination_->next();
-      }
+    SameValuesSet doomed;
+    for (std::vector<Variant>& values : sourceRows) {
+      if (values.size() < compared) continue;
+      values.resize(compared);
+      doomed.insert(std::move(values));
     }
+    if (!doomed.empty())
+      moved_ = destination_->deleteRecords([&] { return doomed.count(leadingValues(*destination_, compared)) > 0; });
   } catch (...) {
     destination_->close();
     throw;

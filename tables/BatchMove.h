@@ -12,6 +12,11 @@
 //   Delete       deletes the destination records whose key matches a source
 //                record; without a key, those equal to a source record in every field.
 //
+// AppendUpdate and Delete read the destination once, holding its keys (or the
+// doomed records' values) in memory, and Delete removes its records in one
+// pass over the table's blocks: their cost grows with the tables' sizes, not
+// with their product.
+//
 // The source is read from its first record; it is opened for the move when
 // closed and closed again after. The destination is left closed. Throws what
 // opening, reading and writing throw; records moved before a failure stay.

@@ -358,6 +358,34 @@ void Table::deleteRecord() {
   recordChanged(found, !found);
 }
 
+std::int64_t Table::deleteRecords(const std::function<bool()>& isDoomed) {
+  if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
+  std::vector<std::uint32_t> doomed;
+  for (first(); !eof(); next())
+    if (isDoomed()) doomed.push_back(position_);
+  if (!doomed.empty()) {
+    // A master's records come ordered by value; the writer takes table order.
+    std::sort(doomed.begin(), doomed.end());
+    beginChange().removeRecords(doomed);
+    endChange();
+  }
+  setState(State::Browse);
+  first();
+  return static_cast<std::int64_t>(doomed.size());
+}
+
+void Table::replaceRecord(std::uint32_t recordNumber, const std::vector<Variant>& values) {
+  if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
+  const auto& fields = reader_->header().fields;
+  if (values.size() > fields.size())
+    throw DatabaseError(std::to_string(values.size()) + " values for the " + std::to_string(fields.size()) +
+                        " fields of " + file_.string());
+  std::vector<engine::Value> stored(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) stored[i] = toStored(values[i], fields[i], columns()[i].name, *fromAnsi_);
+  beginChange().updateLeading(recordNumber, stored);
+  endChange();
+}
+
 void Table::masterMoved() {
   if (active()) first();
 }

@@ -25,6 +25,7 @@
 // file, and FieldDefinitionError when a persistent definition does not bind.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,17 @@ class Table : public Dataset {
   // Deletes the current record; the one after it becomes current, or, when
   // there is none, the table stands at its end with no current record.
   void deleteRecord();
+  // Deletes, in one pass, every record the table shows for which `isDoomed`,
+  // called with the table standing on that record, returns true; the table
+  // then stands on its first record. Returns how many records were deleted.
+  std::int64_t deleteRecords(const std::function<bool()>& isDoomed);
+  // Writes `values` (in field order, converted as appendRecord does) over the
+  // first fields of the record numbered `recordNumber`; the other fields keep
+  // theirs, a null auto-increment keeps its number. The table does not move:
+  // its next move reads the change. Throws FieldValueError as appendRecord does.
+  void replaceRecord(std::uint32_t recordNumber, const std::vector<Variant>& values);
+  // The current record's number in table order (0-based). REQUIRES: a current record.
+  std::uint32_t recordNumber() const { return position_; }
 
   // The host file of the open table. REQUIRES: active.
   const std::filesystem::path& file() const { return file_; }
