@@ -9,6 +9,7 @@
 #include "engine/AsciiCase.h"
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
+#include "engine/EntrySorter.h"
 #include "engine/Errors.h"
 #include "engine/FamilyCopy.h"
 #include "engine/Table.h"
@@ -125,28 +126,30 @@ void buildIndex(platform::Storage& storage, const FamilyChange& change, const In
   const std::uint32_t present = blocksInFile(table, db->size());
   const int size = plan.header.recordSize;
   const int hintAt = plan.header.fields.back().offset;
-  std::vector<std::vector<std::uint8_t>> records;
+  // Run files are scratch of the rewrite, NAME.Xnn-runN.dvnew beside NAME.Xnn.dvnew,
+  // which a recovery deletes should a crash leave one.
+  auto runPath = [&](int n) { return fs::path(xFile).replace_extension() += "-run" + std::to_string(n) + ".dvnew"; };
+  EntrySorter sorter(storage, runPath, static_cast<std::size_t>(size), static_cast<std::size_t>(hintAt));
   std::vector<std::uint8_t> block;
+  std::vector<std::uint8_t> x(size);
   std::uint32_t visited = 0;
   for (std::uint16_t b = table.firstBlock; b != 0;) {
     if (++visited > present) throw CorruptFileError(change.newDbFile, "the chain of data blocks loops");
     const DataBlockHeader h = readDataBlock(*db, change.newDbFile, table, present, b, block);
     for (int r = 0; r < h.records; ++r) {
       const std::uint8_t* record = &block[kDataBlockHeaderSize + r * table.recordSize];
-      std::vector<std::uint8_t> x(size, 0);
+      std::fill(x.begin(), x.end(), 0);
       for (std::size_t i = 0; i < plan.tableFields.size(); ++i) {
         const FieldDescriptor& from = table.fields[plan.tableFields[i]];
         std::memcpy(&x[plan.header.fields[i].offset], record + from.offset, from.size);
       }
       codec::encodeShort(&x[hintAt], static_cast<std::int16_t>(b));
-      records.push_back(std::move(x));
+      sorter.add(x);
     }
     b = h.next;
   }
-  std::stable_sort(records.begin(), records.end(),
-                   [&](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), hintAt) < 0; });
   TableBuilder builder(storage, plan.header, xFile, std::nullopt, yFile);
-  for (const auto& r : records) builder.add(r);
+  sorter.finish([&](std::span<const std::uint8_t> entry) { builder.add(entry); });
   builder.finish();
   // The builder wrote a primary index; a .Ynn differs from one in its file type.
   constexpr std::uint8_t kSecondaryIndexType = 4;
