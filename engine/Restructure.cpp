@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/AsciiCase.h"
+#include "engine/EntrySorter.h"
 #include "engine/FamilyCopy.h"
 #include "engine/FamilyRewrite.h"
 #include "engine/RecordEncoder.h"
@@ -142,7 +143,8 @@ TableHeader writeNewTable(platform::Storage& storage, const Table& table, const 
   if (hasBlobs(target)) mb = rewrite.stage(mbName);
   else if (std::find(family.begin(), family.end(), mbName) != family.end()) rewrite.removeOnCommit(mbName);
   if (target.keyed()) px = rewrite.stage(memberName(family, dbFile, "PX"));
-  TableBuilder builder(storage, target, rewrite.stage(dbFile.filename().string()), mb, px);
+  const fs::path dbScratch = rewrite.stage(dbFile.filename().string());
+  TableBuilder builder(storage, target, dbScratch, mb, px);
 
   const BlobStoreFunction storeBlob = [&](std::string_view v) { return builder.blobs()->store(v); };
   std::vector<std::uint8_t> record(target.recordSize);
@@ -157,32 +159,31 @@ TableHeader writeNewTable(platform::Storage& storage, const Table& table, const 
     }
   } else {
     // An unchanged key keeps the records in their order, so they stream. A
-    // changed one may change the order: those records are held and sorted
-    // again by their bytes, which is the table's order only where an alpha
-    // key sorts by bytes.
+    // changed one may change the order: those records are sorted again by
+    // their bytes, which is the table's order only where an alpha key sorts
+    // by bytes, in runs written beside the new table (NAME.DB-runN.dvnew,
+    // scratch of the rewrite) when they exceed the sorter's memory.
     const bool resort = target.keyed() && !sameKeyLayout(old, target);
+    if (resort) requireKeysOrderedByBytes(target, dbFile);
     const int keyBytes = target.keyed() ? keySize(target) : 0;
     std::vector<std::uint8_t> previousKey;
-    auto addKeyed = [&](const std::vector<std::uint8_t>& r) {
+    auto addKeyed = [&](std::span<const std::uint8_t> r) {
       if (!previousKey.empty() && std::memcmp(previousKey.data(), r.data(), keyBytes) == 0) throw KeyViolationError();
       builder.add(r);
       previousKey.assign(r.begin(), r.begin() + keyBytes);
     };
-    std::vector<std::vector<std::uint8_t>> held;
+    auto runPath = [&](int n) { return fs::path(dbScratch).replace_extension() += "-run" + std::to_string(n) + ".dvnew"; };
+    std::optional<EntrySorter> sorter;
+    if (resort) sorter.emplace(storage, runPath, record.size(), static_cast<std::size_t>(keyBytes));
     for (RecordCursor c = table.records(); c.next();) {
       std::fill(record.begin(), record.end(), 0);
       convertRecord(table, target, *fields, c.record(), c.recordNumber(), record.data(), storeBlob);
       counter = highestAutoIncrement(target, record, counter);
-      if (resort) held.push_back(record);
+      if (resort) sorter->add(record);
       else if (target.keyed()) addKeyed(record);
       else builder.add(record);
     }
-    if (resort) {
-      requireKeysOrderedByBytes(target, dbFile);
-      auto keyLess = [&](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), keyBytes) < 0; };
-      std::stable_sort(held.begin(), held.end(), keyLess);
-      for (const auto& r : held) addKeyed(r);
-    }
+    if (resort) sorter->finish(addKeyed);
   }
   TableHeader written = builder.finish();
   if (counter != written.autoIncrement) {
