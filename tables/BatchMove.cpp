@@ -136,18 +136,16 @@ void BatchMove::append(bool update) {
 
 void BatchMove::remove() {
   std::vector<Field*> fields = storedFields(*source_);
-  std::vector<std::vector<Variant>> sourceRows;
-  for (source_->first(); !source_->eof(); source_->next()) sourceRows.push_back(currentValues(fields));
-
   destination_->open();
   try {
     std::size_t compared = destination_->header().primaryKeyFields;
     if (compared == 0) compared = destination_->columns().size();
+    // Only the compared values of each source record are kept: whole records
+    // of a wide table would cost far more memory than the keys.
     SameValuesSet doomed;
-    for (std::vector<Variant>& values : sourceRows) {
-      if (values.size() < compared) continue;
-      values.resize(compared);
-      doomed.insert(std::move(values));
+    if (fields.size() >= compared) {
+      fields.resize(compared);
+      for (source_->first(); !source_->eof(); source_->next()) doomed.insert(currentValues(fields));
     }
     if (!doomed.empty())
       moved_ = destination_->deleteRecords([&] { return doomed.count(leadingValues(*destination_, compared)) > 0; });
