@@ -18,8 +18,20 @@ CorruptFileError blockError(const std::filesystem::path& path, std::uint32_t blo
 }
 }  // namespace
 
-DataBlockHeader checkDataBlock(const std::uint8_t* bytes, const std::filesystem::path& path, const TableHeader& header,
-                               std::uint32_t blocksPresent, std::uint32_t block) {
+std::size_t readDataBlocks(const platform::ReadableFile& file, const std::filesystem::path& path,
+                           const TableHeader& header, std::uint32_t blocksPresent, std::uint32_t first,
+                           std::uint32_t count, std::vector<std::uint8_t>& buffer) {
+  if (first == 0 || first > blocksPresent) throw blockError(path, first, "beyond the end of the file");
+  count = std::min(count, blocksPresent - first + 1);
+  buffer.resize(static_cast<std::size_t>(count) * header.blockSize());
+  const std::size_t got = file.readAt(header.blockOffset(first), buffer);
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), 0);
+  return got;
+}
+
+DataBlockHeader checkDataBlock(const std::uint8_t* bytes, std::size_t available, const std::filesystem::path& path,
+                               const TableHeader& header, std::uint32_t blocksPresent, std::uint32_t block) {
+  if (available < kDataBlockHeaderSize) throw blockError(path, block, "truncated");
   DataBlockHeader h;
   h.next = codec::getU16(bytes);
   h.previous = codec::getU16(bytes + 2);
@@ -38,12 +50,8 @@ DataBlockHeader checkDataBlock(const std::uint8_t* bytes, const std::filesystem:
 DataBlockHeader readDataBlock(const platform::ReadableFile& file, const std::filesystem::path& path,
                               const TableHeader& header, std::uint32_t blocksPresent, std::uint32_t block,
                               std::vector<std::uint8_t>& buffer) {
-  if (block == 0 || block > blocksPresent) throw blockError(path, block, "beyond the end of the file");
-  buffer.resize(header.blockSize());
-  std::size_t got = file.readAt(header.blockOffset(block), buffer);
-  if (got < kDataBlockHeaderSize) throw blockError(path, block, "truncated");
-  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), 0);
-  return checkDataBlock(buffer.data(), path, header, blocksPresent, block);
+  const std::size_t got = readDataBlocks(file, path, header, blocksPresent, block, 1, buffer);
+  return checkDataBlock(buffer.data(), got, path, header, blocksPresent, block);
 }
 
 void writeDataBlockHeader(std::uint8_t* block, const DataBlockHeader& h, int recordSize) {

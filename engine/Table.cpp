@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
@@ -76,7 +77,6 @@ inline void assignDecoded(Value& into, const std::optional<T>& decoded) {
 }
 
 // A field whose value lives in the record itself (every kind but the blobs).
-// Inline in both callers: a scan decodes every field of every record.
 inline void decodeInRecord(const FieldDescriptor& field, const std::uint8_t* p, Value& into) {
   switch (field.kind) {
     case FieldKind::Alpha: {
@@ -110,24 +110,24 @@ Value Table::value(std::span<const std::uint8_t> record, int field) const {
   return v;
 }
 
-void Table::readValue(std::span<const std::uint8_t> record, int field, Value& into) const {
-  const FieldDescriptor& f = header_.fields.at(static_cast<std::size_t>(field));
+// Inline in both callers: a scan reads every field of every record.
+inline void Table::readField(std::span<const std::uint8_t> record, int field, Value& into) const {
+  const FieldDescriptor& f = header_.fields[static_cast<std::size_t>(field)];
   if (isBlob(f.kind))
     readBlob(record, field, into);
   else
     decodeInRecord(f, record.data() + f.offset, into);
 }
 
+void Table::readValue(std::span<const std::uint8_t> record, int field, Value& into) const {
+  if (field < 0 || static_cast<std::size_t>(field) >= header_.fields.size())
+    throw std::out_of_range(path_.string() + ": no field " + std::to_string(field + 1));
+  readField(record, field, into);
+}
+
 void Table::readRecord(std::span<const std::uint8_t> record, std::vector<Value>& row) const {
-  const std::size_t fields = header_.fields.size();
-  row.resize(fields);
-  for (std::size_t i = 0; i < fields; ++i) {
-    const FieldDescriptor& f = header_.fields[i];
-    if (isBlob(f.kind))
-      readBlob(record, static_cast<int>(i), row[i]);
-    else
-      decodeInRecord(f, record.data() + f.offset, row[i]);
-  }
+  row.resize(header_.fields.size());
+  for (std::size_t i = 0; i < row.size(); ++i) readField(record, static_cast<int>(i), row[i]);
 }
 
 void Table::readBlob(std::span<const std::uint8_t> record, int field, Value& into) const {
@@ -165,25 +165,18 @@ RecordCursor::RecordCursor(const Table& table)
 DataBlockHeader RecordCursor::enterBlock(std::uint32_t block, bool readAhead) {
   const TableHeader& header = table_.header_;
   const std::size_t blockSize = static_cast<std::size_t>(header.blockSize());
-  auto fail = [&](const char* what) {
-    return CorruptFileError(table_.path_, "block " + std::to_string(block) + ": " + what);
-  };
-  if (block == 0 || block > table_.blocksPresent_) throw fail("beyond the end of the file");
   if (block < windowFirst_ || block >= windowFirst_ + windowBlocks_) {
-    std::uint32_t count = readAhead ? static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadAheadBytes / blockSize)) : 1;
-    count = std::min(count, table_.blocksPresent_ - block + 1);
-    window_.resize(count * blockSize);
+    windowBlocks_ = 0;  // until the read succeeds
+    const auto count = readAhead ? static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadAheadBytes / blockSize)) : 1;
+    windowBytesRead_ = readDataBlocks(*table_.file_, table_.path_, header, table_.blocksPresent_, block, count, window_);
     windowFirst_ = block;
-    windowBlocks_ = 0;
-    windowBytesRead_ = table_.file_->readAt(header.blockOffset(block), window_);
-    std::fill(window_.begin() + static_cast<std::ptrdiff_t>(windowBytesRead_), window_.end(), 0);
-    windowBlocks_ = count;
+    windowBlocks_ = static_cast<std::uint32_t>(window_.size() / blockSize);
   }
   const std::size_t start = (block - windowFirst_) * blockSize;
-  if (windowBytesRead_ < start + kDataBlockHeaderSize) throw fail("truncated");
   blockData_ = window_.data() + start;
   currentBlock_ = static_cast<std::uint16_t>(block);
-  return checkDataBlock(blockData_, table_.path_, header, table_.blocksPresent_, block);
+  return checkDataBlock(blockData_, windowBytesRead_ > start ? windowBytesRead_ - start : 0, table_.path_, header,
+                        table_.blocksPresent_, block);
 }
 
 bool RecordCursor::loadNextBlock() {

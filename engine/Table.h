@@ -94,6 +94,7 @@ class Table {
  private:
   friend class RecordCursor;
 
+  void readField(std::span<const std::uint8_t> record, int field, Value& into) const;
   // A blob field's value, from the record or the .MB.
   void readBlob(std::span<const std::uint8_t> record, int field, Value& into) const;
 

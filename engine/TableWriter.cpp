@@ -380,10 +380,14 @@ void TableWriter::loadTail() {
   tailRecords_ = h.records;
 }
 
-void TableWriter::writeTail() {
-  if (!tailDirty_) return;
+void TableWriter::stampTailHeader() {
   DataBlockHeader h{codec::getU16(&tail_[0]), codec::getU16(&tail_[2]), tailRecords_};
   writeDataBlockHeader(tail_.data(), h, header_.recordSize);
+}
+
+void TableWriter::writeTail() {
+  if (!tailDirty_) return;
+  stampTailHeader();
   file_->writeAt(header_.blockOffset(tailBlock_), tail_);
   tailDirty_ = false;
 }
@@ -393,8 +397,7 @@ constexpr std::size_t kHeldBlocksBytes = 64 * 1024;
 }  // namespace
 
 void TableWriter::holdFullTail() {
-  DataBlockHeader h{codec::getU16(&tail_[0]), codec::getU16(&tail_[2]), tailRecords_};
-  writeDataBlockHeader(tail_.data(), h, header_.recordSize);
+  stampTailHeader();
   const std::size_t blockSize = tail_.size();
   if (!heldBlocks_.empty() && tailBlock_ != heldFirstBlock_ + heldBlocks_.size() / blockSize) writeHeldBlocks();
   if (heldBlocks_.empty()) heldFirstBlock_ = tailBlock_;

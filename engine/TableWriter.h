@@ -119,6 +119,8 @@ class TableWriter {
   void encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing = Missing::Null);
   void replace(std::uint32_t recordNumber, const std::vector<Value>& values, Missing missing);
   void loadTail();
+  // Writes the tail's count into its block header.
+  void stampTailHeader();
   void writeTail();
   // The full tail joins the run of filled blocks held for one write.
   void holdFullTail();
