@@ -1,10 +1,9 @@
 // Sorting index entries in bounded memory: the result equals a stable sort
 // whether everything fits or the entries go through scratch runs, and no run
-// file outlives the sorter.
+// file outlives the sorter. (A run a crash leaves is the rewrite's work file:
+// FamilyRewrite_test.)
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,9 +12,7 @@
 #include <vector>
 
 #include "engine/EntrySorter.h"
-#include "engine/FamilyRewrite.h"
 #include "engine/testdoubles/MemoryStorage.h"
-#include "platform/Storage.h"
 
 namespace dorven::engine {
 namespace {
@@ -82,20 +79,6 @@ TEST(EntrySorterTest, AnAbandonedSortRemovesItsRuns) {
     ASSERT_FALSE(storage.files.empty());
   }
   EXPECT_TRUE(storage.files.empty());
-}
-
-// Should a crash leave a run behind, it is scratch of its table's rewrite.
-TEST(EntrySorterTest, ARunLeftByACrashIsDeletedByTheTablesRecovery) {
-  const auto folder = std::filesystem::temp_directory_path() / ("dorven_sorter_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const auto run = folder / "LEDGER.X02-run1.dvnew";
-  const auto table = folder / "LEDGER.DB";
-  for (const auto& path : {run, table}) platform::hostStorage().openWrite(path, platform::OpenMode::CreateNew);
-  recoverFolder(platform::hostStorage(), folder);
-  EXPECT_FALSE(std::filesystem::exists(run));
-  EXPECT_TRUE(std::filesystem::exists(table));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

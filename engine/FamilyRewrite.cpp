@@ -136,11 +136,20 @@ FamilyRewrite::~FamilyRewrite() {
 
 std::filesystem::path FamilyRewrite::inFolder(const std::string& name) const { return folder_ / name; }
 
-std::filesystem::path FamilyRewrite::stage(const std::string& finalName) {
+void FamilyRewrite::requireMember(const std::string& finalName) const {
   if (!belongsTo(finalName, base_) || finalName.find('/') != std::string::npos)
     throw std::invalid_argument("\"" + finalName + "\" is not a file of table " + base_);
+}
+
+std::filesystem::path FamilyRewrite::stage(const std::string& finalName) {
+  requireMember(finalName);
   if (std::find(staged_.begin(), staged_.end(), finalName) == staged_.end()) staged_.push_back(finalName);
   return inFolder(finalName + kScratch);
+}
+
+std::filesystem::path FamilyRewrite::workFile(const std::string& finalName, const std::string& tag) const {
+  requireMember(finalName);
+  return inFolder(finalName + "-" + tag + kScratch);
 }
 
 void FamilyRewrite::removeOnCommit(const std::string& finalName) {

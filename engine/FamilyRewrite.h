@@ -55,6 +55,10 @@ class FamilyRewrite {
   // writes, through the same Storage, the new content of that file.
   // Throws std::invalid_argument for a name outside the family.
   std::filesystem::path stage(const std::string& finalName);
+  // A further scratch path for the writing of `finalName` (sorted runs),
+  // NAME.EXT-<tag>.dvnew: not put in place, the caller deletes it; should a
+  // crash leave it, recovery deletes it like every scratch file.
+  std::filesystem::path workFile(const std::string& finalName, const std::string& tag) const;
   // An old file the new table no longer has (e.g. a dropped index).
   void removeOnCommit(const std::string& finalName);
 
@@ -69,6 +73,8 @@ class FamilyRewrite {
 
  private:
   std::filesystem::path inFolder(const std::string& name) const;
+  // Throws std::invalid_argument for a name outside the family.
+  void requireMember(const std::string& finalName) const;
   std::vector<RewriteStep> plan();
   void writeJournal();
   void moveIntoPlace();

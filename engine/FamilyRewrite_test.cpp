@@ -235,6 +235,18 @@ TEST_F(FamilyRewriteTest, AFullDiskLeavesTheOldTable) {
   EXPECT_EQ(render(onDisk()), render(kOld));
 }
 
+// Work files (the sorted runs of an index or a key change) that a crash left
+// behind go with the table's recovery, as staged files do.
+TEST_F(FamilyRewriteTest, AWorkFileLeftByACrashIsDeletedByRecovery) {
+  const fs::path work = FamilyRewrite(platform::hostStorage(), folder_, "CUST").workFile("CUST.X02", "run1");
+  EXPECT_EQ(work.filename(), "CUST.X02-run1.dvnew");
+  std::ofstream(work, std::ios::binary) << "a sorted run";
+  recoverFolder(platform::hostStorage(), folder_);
+  Files expected = kOld;
+  expected.erase("CUSTOMER.DB.dvold");  // the folder's recovery clears the bystander's leftover too
+  EXPECT_EQ(render(onDisk()), render(expected));
+}
+
 TEST_F(FamilyRewriteTest, CommitRefusesWhileAnInterruptedRewriteAwaitsRecovery) {
   const std::string journal = "dorven family rewrite\nremove CUST.X02\nend\n";
   std::ofstream(folder_ / "CUST.dvjournal", std::ios::binary) << journal;

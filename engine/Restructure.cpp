@@ -143,8 +143,8 @@ TableHeader writeNewTable(platform::Storage& storage, const Table& table, const 
   if (hasBlobs(target)) mb = rewrite.stage(mbName);
   else if (std::find(family.begin(), family.end(), mbName) != family.end()) rewrite.removeOnCommit(mbName);
   if (target.keyed()) px = rewrite.stage(memberName(family, dbFile, "PX"));
-  const fs::path dbScratch = rewrite.stage(dbFile.filename().string());
-  TableBuilder builder(storage, target, dbScratch, mb, px);
+  const std::string dbName = dbFile.filename().string();
+  TableBuilder builder(storage, target, rewrite.stage(dbName), mb, px);
 
   const BlobStoreFunction storeBlob = [&](std::string_view v) { return builder.blobs()->store(v); };
   std::vector<std::uint8_t> record(target.recordSize);
@@ -161,8 +161,8 @@ TableHeader writeNewTable(platform::Storage& storage, const Table& table, const 
     // An unchanged key keeps the records in their order, so they stream. A
     // changed one may change the order: those records are sorted again by
     // their bytes, which is the table's order only where an alpha key sorts
-    // by bytes, in runs written beside the new table (NAME.DB-runN.dvnew,
-    // scratch of the rewrite) when they exceed the sorter's memory.
+    // by bytes, in runs written as scratch of the rewrite when they exceed
+    // the sorter's memory.
     const bool resort = target.keyed() && !sameKeyLayout(old, target);
     if (resort) requireKeysOrderedByBytes(target, dbFile);
     const int keyBytes = target.keyed() ? keySize(target) : 0;
@@ -172,7 +172,7 @@ TableHeader writeNewTable(platform::Storage& storage, const Table& table, const 
       builder.add(r);
       previousKey.assign(r.begin(), r.begin() + keyBytes);
     };
-    auto runPath = [&](int n) { return fs::path(dbScratch).replace_extension() += "-run" + std::to_string(n) + ".dvnew"; };
+    auto runPath = [&](int n) { return rewrite.workFile(dbName, "run" + std::to_string(n)); };
     std::optional<EntrySorter> sorter;
     if (resort) sorter.emplace(storage, runPath, record.size(), static_cast<std::size_t>(keyBytes));
     for (RecordCursor c = table.records(); c.next();) {
@@ -188,7 +188,7 @@ TableHeader writeNewTable(platform::Storage& storage, const Table& table, const 
   TableHeader written = builder.finish();
   if (counter != written.autoIncrement) {
     written.autoIncrement = counter;
-    auto out = storage.openWrite(rewrite.stage(dbFile.filename().string()), platform::OpenMode::Existing);
+    auto out = storage.openWrite(rewrite.stage(dbName), platform::OpenMode::Existing);
     out->writeAt(0, serialiseHeader(written));
   }
   return written;

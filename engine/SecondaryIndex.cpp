@@ -119,16 +119,14 @@ std::variant<IndexPlan, std::string> planIndex(platform::Storage& storage, const
 
 // Writes the .Xnn and .Ynn from the records of the new table, in the order of
 // their fields, the data block of each record as the hint.
-void buildIndex(platform::Storage& storage, const FamilyChange& change, const IndexPlan& plan, const fs::path& xFile,
-                const fs::path& yFile) {
+void buildIndex(platform::Storage& storage, const FamilyChange& change, const IndexPlan& plan, FamilyRewrite& rewrite,
+                const std::string& xName, const std::string& yName) {
   auto db = storage.openRead(change.newDbFile);
   const TableHeader table = readTableHeader(*db, change.newDbFile);
   const std::uint32_t present = blocksInFile(table, db->size());
   const int size = plan.header.recordSize;
   const int hintAt = plan.header.fields.back().offset;
-  // Run files are scratch of the rewrite, NAME.Xnn-runN.dvnew beside NAME.Xnn.dvnew,
-  // which a recovery deletes should a crash leave one.
-  auto runPath = [&](int n) { return fs::path(xFile).replace_extension() += "-run" + std::to_string(n) + ".dvnew"; };
+  auto runPath = [&](int n) { return rewrite.workFile(xName, "run" + std::to_string(n)); };
   EntrySorter sorter(storage, runPath, static_cast<std::size_t>(size), static_cast<std::size_t>(hintAt));
   std::vector<std::uint8_t> block;
   std::vector<std::uint8_t> x(size);
@@ -148,6 +146,7 @@ void buildIndex(platform::Storage& storage, const FamilyChange& change, const In
     }
     b = h.next;
   }
+  const fs::path xFile = rewrite.stage(xName), yFile = rewrite.stage(yName);
   TableBuilder builder(storage, plan.header, xFile, std::nullopt, yFile);
   sorter.finish([&](std::span<const std::uint8_t> entry) { builder.add(entry); });
   builder.finish();
@@ -191,7 +190,7 @@ std::vector<std::string> rewriteSecondaryIndexes(platform::Storage& storage, con
       warnings.push_back("secondary index " + files + " removed: " + *why);
       continue;
     }
-    buildIndex(storage, change, std::get<IndexPlan>(plan), rewrite.stage(name), rewrite.stage(yName));
+    buildIndex(storage, change, std::get<IndexPlan>(plan), rewrite, name, yName);
   }
   return warnings;
 }
