@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 
 #include "app/ReconciliationCounting.h"
 #include "common/Procsfx.h"
@@ -126,26 +127,37 @@ void addPassedOver(TableReconciliation& table, std::int64_t rows, std::string re
 const std::vector<std::pair<std::string, int>> kResidentCodeFields = {
     {"Titlecode", 8}, {"Catcode", 5}, {"Depcode", 3}, {"StaffGrpcode", 7}, {"Employcode", 4}, {"TenAgcode", 6}};
 
+// Reads the old table `file` once: counts its records and those with a blank
+// `keyField` (passed over by the run), adds its list values to the items and
+// calls `eachRecord` on every record; then counts what the new folder holds.
+template <typename EachRecord>
+void readOldTable(tables::Database& oldData, tables::Database& newData, const std::string& file,
+                  const std::string& keyField, std::span<const ListSource> lists, ItemValues& items,
+                  TableReconciliation& table, EachRecord eachRecord) {
+  std::int64_t blankKeys = 0;
+  if (tableExists(oldData, file)) {
+    OpenTable old(oldData, file);
+    const tables::Field* key = old.field(keyField);
+    std::vector<std::pair<int, const tables::Field*>> listFields;
+    for (const ListSource& list : lists) listFields.emplace_back(list.itemType, old.field(list.field));
+    for (old.first(); !old.atEnd(); old.next()) {
+      ++table.read;
+      if (isBlank(key)) ++blankKeys;
+      for (const auto& [itemType, field] : listFields) items.add(itemType, field);
+      eachRecord(old);
+    }
+  } else {
+    table.notes.push_back("no " + file + " in the version 2 folder");
+  }
+  addPassedOver(table, blankKeys, "blank key (" + keyField + ")");
+  table.expected = table.read - blankKeys;
+  table.written = recordsOf(newData, file);
+}
+
 void reconcileRooms(tables::Database& oldData, tables::Database& newData, ItemValues& items,
                     Reconciliation& result) {
   TableReconciliation rooms = tableFrom("APPROOMS", "APPROOMS.DB");
-  std::int64_t blankKeys = 0;
-  if (tableExists(oldData, "APPROOMS.DB")) {
-    OpenTable old(oldData, "APPROOMS.DB");
-    const tables::Field* key = old.field("UNIT_ID");
-    std::vector<std::pair<int, const tables::Field*>> listFields;
-    for (const ListSource& list : kRoomLists) listFields.emplace_back(list.itemType, old.field(list.field));
-    for (old.first(); !old.atEnd(); old.next()) {
-      ++rooms.read;
-      if (isBlank(key)) ++blankKeys;
-      for (const auto& [itemType, field] : listFields) items.add(itemType, field);
-    }
-  } else {
-    rooms.notes.push_back("no APPROOMS.DB in the version 2 folder");
-  }
-  addPassedOver(rooms, blankKeys, "blank key (UNIT_ID)");
-  rooms.expected = rooms.read - blankKeys;
-  rooms.written = recordsOf(newData, "APPROOMS.DB");
+  readOldTable(oldData, newData, "APPROOMS.DB", "UNIT_ID", kRoomLists, items, rooms, [](OpenTable&) {});
   noteCodesZero(newData, "APPROOMS.DB", {{"SiteCode", 9}, {"Bldgcode", 10}, {"typecode", 11}}, rooms);
   result.tables.push_back(std::move(rooms));
 }
@@ -154,24 +166,8 @@ void reconcileRooms(tables::Database& oldData, tables::Database& newData, ItemVa
 void reconcileResidents(tables::Database& oldData, tables::Database& newData, const ReconciliationChoices& choices,
                         ItemValues& items, ChargeFacts& charges, Reconciliation& result) {
   TableReconciliation residents = tableFrom("APPRES", "APPRES.DB");
-  std::int64_t blankKeys = 0;
-  if (tableExists(oldData, "APPRES.DB")) {
-    OpenTable old(oldData, "APPRES.DB");
-    const tables::Field* key = old.field("KeyNo");
-    std::vector<std::pair<int, const tables::Field*>> listFields;
-    for (const ListSource& list : kResidentLists) listFields.emplace_back(list.itemType, old.field(list.field));
-    for (old.first(); !old.atEnd(); old.next()) {
-      ++residents.read;
-      if (isBlank(key)) ++blankKeys;
-      for (const auto& [itemType, field] : listFields) items.add(itemType, field);
-      addCharges(old, choices, charges);
-    }
-  } else {
-    residents.notes.push_back("no APPRES.DB in the version 2 folder");
-  }
-  addPassedOver(residents, blankKeys, "blank key (KeyNo)");
-  residents.expected = residents.read - blankKeys;
-  residents.written = recordsOf(newData, "APPRES.DB");
+  readOldTable(oldData, newData, "APPRES.DB", "KeyNo", kResidentLists, items, residents,
+               [&](OpenTable& old) { addCharges(old, choices, charges); });
   noteCodesZero(newData, "APPRES.DB", kResidentCodeFields, residents);
   result.tables.push_back(std::move(residents));
 }

@@ -380,8 +380,8 @@ void Table::replaceRecord(std::uint32_t recordNumber, const std::vector<Variant>
   if (values.size() > fields.size())
     throw DatabaseError(std::to_string(values.size()) + " values for the " + std::to_string(fields.size()) +
                         " fields of " + file_.string());
-  std::vector<engine::Value> stored(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) stored[i] = toStored(values[i], fields[i], columns()[i].name, *fromAnsi_);
+  std::vector<engine::Value> stored = storedValues(values);
+  stored.resize(values.size());  // only the fields given change
   beginChange().updateLeading(recordNumber, stored);
   endChange();
 }
