@@ -7,6 +7,7 @@
 
 #include "app/FolderChecks.h"
 #include "app/Mainmenu.h"
+#include "app/RunRefusal.h"
 #include "common/Procsfx.h"
 #include "platform/IniFile.h"
 
@@ -74,6 +75,8 @@ void TMain::ConvertBtnClick(const Control* Sender) {
   try {
     ConvertData(Sender);
     lastClick_ = ClickResult::Completed;
+  } catch (const RunRefusal& refusal) {
+    refuseRun(refusal.what());
   } catch (const std::exception& error) {
     abortRun(error.what());
   }
@@ -191,6 +194,22 @@ void TMain::abortRun(const std::string& message) {
     // Closing the table whose write failed meets the same failure (a full
     // disk): the user has been told that once.
     if (message != error.what()) env_.dialogs.showError(error.what());
+  }
+}
+
+// A refusal leaves the window as an aborted run does, but says that nothing
+// was converted rather than that the run broke down.
+void TMain::refuseRun(const std::string& reason) {
+  SetCursor(Cursor::Normal);
+  ProgressBar1.setVisible(false);
+  ProgressBar2.setVisible(false);
+  Memo1.add("Not converted: " + reason);
+  env_.dialogs.showMessage(reason);
+  lastClick_ = ClickResult::Refused;
+  try {
+    reconnectDatabases();
+  } catch (const std::exception& error) {
+    env_.dialogs.showError(error.what());
   }
 }
 

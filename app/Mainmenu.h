@@ -57,6 +57,7 @@ enum class ClickResult {
   TargetRefused,     // the target folder is the old data's or the templates'
   NotConnected,      // a database was not connected: the target was prepared, no run
   TargetNotReady,    // the target lacks a version 4 table after copying
+  Refused,           // the old data or a folder refused the run before any change (RunRefusal)
   Failed,            // an error ended the click or the run
 };
 
@@ -188,6 +189,7 @@ class TMain : public tables::Catalogue {
   void connectDatabase(tables::Database& database, const std::string& folder);
   void reconnectDatabases();
   void abortRun(const std::string& message);
+  void refuseRun(const std::string& reason);
   std::optional<std::string> refusedTarget(const std::string& target) const;
   std::string settingsFileOf(const std::string& folder) const;
   std::string readMarker() const;
