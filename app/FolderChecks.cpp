@@ -6,20 +6,15 @@
 
 #include "platform/FileError.h"
 #include "platform/FileFunctions.h"
+#include "platform/FolderIdentity.h"
 
 namespace dorven::app {
 
 namespace {
 
-std::optional<std::filesystem::path> resolvedHostFolder(const platform::DriveMap& drives, std::string_view folder) {
+std::optional<std::filesystem::path> hostFolder(const platform::DriveMap& drives, std::string_view folder) {
   try {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(drives.hostPath(folder), error);
-    if (error) return std::nullopt;
-    // A trailing separator leaves an empty last name that would spoil the comparison.
-    if (!resolved.has_filename() && resolved.has_parent_path() && resolved != resolved.root_path())
-      resolved = resolved.parent_path();
-    return resolved;
+    return drives.hostPath(folder);
   } catch (const platform::FileError&) {
     return std::nullopt;
   }
@@ -44,17 +39,25 @@ bool FolderExistsAt(const platform::DriveMap& drives, std::string_view path) {
 }
 
 bool IsSameOrInsideFolder(const platform::DriveMap& drives, std::string_view folder, std::string_view other) {
-  const auto inner = resolvedHostFolder(drives, folder);
-  const auto outer = resolvedHostFolder(drives, other);
-  if (!inner || !outer) return false;
-  const std::filesystem::path relative = inner->lexically_relative(*outer);
-  return !relative.empty() && *relative.begin() != "..";
+  const auto inner = hostFolder(drives, folder);
+  const auto outer = hostFolder(drives, other);
+  return inner && outer && platform::isSameOrInsideFolder(*inner, *outer);
 }
 
 bool IsSameFolder(const platform::DriveMap& drives, std::string_view folder, std::string_view other) {
-  const auto first = resolvedHostFolder(drives, folder);
-  const auto second = resolvedHostFolder(drives, other);
-  return first && second && *first == *second;
+  const auto first = hostFolder(drives, folder);
+  const auto second = hostFolder(drives, other);
+  return first && second && platform::isSameFolder(*first, *second);
+}
+
+bool ProbeShowsIn(const platform::DriveMap& drives, std::string_view folder, const std::vector<std::string>& others) {
+  const auto probed = hostFolder(drives, folder);
+  if (!probed) return false;
+  std::vector<std::filesystem::path> looked;
+  for (const std::string& other : others) {
+    if (auto host = hostFolder(drives, other)) looked.push_back(std::move(*host));
+  }
+  return platform::probeShowsIn(*probed, looked);
 }
 
 std::string WithBackslash(std::string_view folder) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "app/testing/MainFixture.h"
+#include "platform/testing/FolderContents.h"
+#include "platform/testing/SecondPath.h"
 
 namespace dorven::app {
 namespace {
@@ -79,7 +81,8 @@ TEST_F(FolderChoiceTest, TargetFolderIsTakenAsChosen) {
       {"D:\\", "D:\\", "path=D:\\"},  // the root of a drive keeps its one backslash
       {"D:\\NEW", "D:\\NEW\\", "path=D:\\NEW"},
       {"D:\\DATA\\CONVERTEDDATA", "D:\\DATA\\CONVERTEDDATA\\", "path=D:\\DATA\\CONVERTEDDATA"},
-      {"C:\\PROGS\\CONV", "C:\\PROGS\\CONV\\", "path=C:\\PROGS\\CONV"},  // beside the templates, not in them
+      {"C:\\PROGS", "C:\\PROGS\\", "path=C:\\PROGS"},  // above the program
+      {"C:\\PROGS\\CONV\\OUT", "C:\\PROGS\\CONV\\OUT\\", "path=C:\\PROGS\\CONV\\OUT"},  // beside the templates
   };
   TMain& window = openWindow();
   dialogs_.folders = {"D:\\DATA"};
@@ -96,12 +99,32 @@ TEST_F(FolderChoiceTest, TargetFolderIsTakenAsChosen) {
   EXPECT_TRUE(dialogs_.events.empty());
 }
 
-// A target that the run's emptying would turn against the data to convert or
-// against the templates: the same host folder however it is written.
-TEST_F(FolderChoiceTest, TargetThatIsTheOldOrTemplateFolderIsRefused) {
+// A target that the run's emptying would turn against the data to convert,
+// the templates or the program: the same host folder however it is reached
+// (case, `..`, trailing backslash, a link, a second mount), and any folder in
+// the template folder, also one not created yet. Choosing one changes nothing.
+TEST_F(FolderChoiceTest, TargetThatIsTheOldOrTemplateOrProgramFolderIsRefused) {
   fs::create_directory_symlink(old_, d_ / "LINKTODATA");
-  const char* refused[] = {"D:\\DATA", "d:\\data\\", "D:\\DATA\\.", "D:\\LINKTODATA", "C:\\PROGS\\CONV\\EMPTYFILES",
-                           "c:\\progs\\conv\\emptyfiles\\SUB"};
+  scratch_.folder("d/DATA/SUB");
+  const platform::testing::SecondPath mountedData(old_, d_ / "MOUNTED");
+  const platform::testing::SecondPath mountedTemplates(templates_, d_ / "TEMPLATES");
+  const char* refused[] = {"D:\\DATA",
+                           "d:\\data\\",
+                           "D:\\DATA\\.",
+                           "D:\\DATA\\SUB\\..",
+                           "D:\\LINKTODATA",
+                           "D:\\MOUNTED",
+                           "d:\\mounted\\",
+                           "D:\\MOUNTED\\SUB\\..",
+                           "C:\\PROGS\\CONV",
+                           "c:\\progs\\conv\\",
+                           "C:\\PROGS\\CONV\\EMPTYFILES",
+                           "c:\\progs\\conv\\emptyfiles\\SUB",
+                           "C:\\PROGS\\CONV\\EMPTYFILES\\NEW\\DEEPER",
+                           "D:\\TEMPLATES",
+                           "D:\\TEMPLATES\\NEW"};
+  const auto oldBefore = platform::testing::folderContents(old_);
+  const auto programBefore = platform::testing::folderContents(c_);
   TMain& window = openWindow();
   dialogs_.folders = {"D:\\DATA", "D:\\NEW"};
   scratch_.folder("d/NEW");
@@ -118,6 +141,29 @@ TEST_F(FolderChoiceTest, TargetThatIsTheOldOrTemplateFolderIsRefused) {
     EXPECT_EQ(window.Database2.params(), std::vector<std::string>{"path=D:\\NEW"});
     EXPECT_EQ(window.DirectoryEdit2.text(), "D:\\NEW");
   }
+  EXPECT_EQ(platform::testing::folderContents(old_), oldBefore);
+  EXPECT_EQ(platform::testing::folderContents(c_), programBefore);
+}
+
+// A target in which no probe can be placed (here the probe's name would make
+// its path too long) cannot be told apart from the old folder by a probe: it
+// is refused, saying why, and left as it was.
+TEST_F(FolderChoiceTest, TargetThatCannotBeProbedIsRefusedSayingWhy) {
+  std::string relative = "DEEP";
+  while ((d_ / relative).native().size() + 201 < 4080) relative += "/" + std::string(200, 'D');
+  relative += "/" + std::string(4080 - (d_ / relative).native().size() - 1, 'E');
+  const fs::path deep = scratch_.folder("d/" + relative);
+  TMain& window = openWindow();
+  dialogs_.folders = {"D:\\DATA", "D:\\" + relative};
+  window.ChooseFolder(window.DirectoryEdit1);
+  window.ChooseFolder(window.DirectoryEdit2);
+  ASSERT_EQ(dialogs_.events.size(), 1u);
+  const std::string& shown = dialogs_.events[0];
+  EXPECT_EQ(shown.rfind("message: The folder for the converted data could not be checked: " + deep.string(), 0), 0u)
+      << shown;
+  EXPECT_TRUE(shown.ends_with(": creating a probe file failed: File name too long")) << shown;
+  EXPECT_EQ(window.RunSettings.NewDataDir, "");
+  EXPECT_TRUE(fs::is_empty(deep));
 }
 
 TEST_F(FolderChoiceTest, CancelledTargetChoiceChangesNothing) {
@@ -148,6 +194,31 @@ TEST_F(FolderChoiceTest, ClickRefusesATargetThatBecameTheOldFolder) {
   EXPECT_EQ(dialogs_.events[0], std::string(kRefusal) + "D:\\NEW\\");
   EXPECT_EQ(window.LastClickResult(), ClickResult::TargetRefused);
   EXPECT_TRUE(fs::exists(d_ / "NEW/KEEP.DB"));
+  EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
+}
+
+// The old folder reached through a second mount (or a link) as the target:
+// chosen while another old folder was set, then the old folder is changed.
+// The click refuses before it asks or deletes anything, and every old table
+// stays byte for byte.
+TEST_F(FolderChoiceTest, ClickRefusesTheOldFolderReachedThroughASecondPath) {
+  scratch_.file("d/OTHER/APPRES.DB", "other version 2 data");
+  scratch_.file("d/DATA/APPACC.DB", "old ledger");
+  const platform::testing::SecondPath mounted(old_, d_ / "MOUNTED");
+  const auto before = platform::testing::folderContents(old_);
+  TMain& window = openWindow();
+  dialogs_.folders = {"D:\\OTHER", "D:\\MOUNTED", "D:\\DATA"};
+  window.ChooseFolder(window.DirectoryEdit1);
+  window.ChooseFolder(window.DirectoryEdit2);
+  window.ChooseFolder(window.DirectoryEdit1);
+  ASSERT_EQ(window.RunSettings.OldDataDir, "D:\\DATA\\");
+  ASSERT_EQ(window.RunSettings.NewDataDir, "D:\\MOUNTED\\");
+  dialogs_.events.clear();
+
+  window.ConvertBtn.click();
+  EXPECT_EQ(dialogs_.events, std::vector<std::string>{std::string(kRefusal) + "D:\\MOUNTED\\"});
+  EXPECT_EQ(window.LastClickResult(), ClickResult::TargetRefused);
+  EXPECT_EQ(platform::testing::folderContents(old_), before);
   EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
 }
 

@@ -1,5 +1,6 @@
 #include "app/Mainmenu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "common/Procsfx.h"
 #include "platform/FileFunctions.h"
 #include "platform/IniFile.h"
+#include "platform/Storage.h"
 
 namespace dorven::app {
 
@@ -214,18 +216,29 @@ void TMain::connectDatabase(tables::Database& database, const std::string& folde
   database.connect();
 }
 
-// Emptying the target folder must never destroy the data to be converted or
-// the templates: the same host folder under another name or through a link
-// counts as the same. A target inside the template folder is refused too, so
-// converted data never mixes with what the program ships. A target below the
-// old folder is fine, as the emptying never enters sub-folders: the
+// Emptying the target folder must never destroy the data to be converted,
+// the templates or the program: the old folder, the program's folder (which
+// holds the templates) and the template folder are refused however they are
+// reached, by their host identities; a folder that the host shows under two
+// identities (one network share mounted twice) gives itself away by a probe
+// file placed in the target. A target inside the template folder is refused
+// too, so converted data never mixes with what the program ships. A target
+// below the old folder is fine, as the emptying never enters sub-folders: the
 // automatic set-up proposes one there.
 std::optional<std::string> TMain::refusedTarget(const std::string& target) const {
-  const bool isOldFolder =
-      !RunSettings.OldDataDir.empty() && IsSameFolder(env_.drives, target, RunSettings.OldDataDir);
+  std::vector<std::string> guarded;
+  for (const std::string& folder : {RunSettings.OldDataDir, ExeFolderOf(env_.programPath), RunSettings.EmptyFilesDir})
+    if (!folder.empty()) guarded.push_back(folder);
+  const bool isGuarded = std::any_of(guarded.begin(), guarded.end(), [&](const std::string& folder) {
+    return IsSameFolder(env_.drives, target, folder);
+  });
   const bool inTemplates =
       !RunSettings.EmptyFilesDir.empty() && IsSameOrInsideFolder(env_.drives, target, RunSettings.EmptyFilesDir);
-  if (!isOldFolder && !inTemplates) return std::nullopt;
+  try {
+    if (!isGuarded && !inTemplates && !ProbeShowsIn(env_.drives, target, guarded)) return std::nullopt;
+  } catch (const platform::IoError& error) {
+    return "The folder for the converted data could not be checked: " + std::string(error.what());
+  }
   return "The folder for the converted data must not be the folder of the old data or of the empty tables: " + target;
 }
 

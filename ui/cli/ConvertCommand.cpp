@@ -242,10 +242,11 @@ int runWindow(const ConvertContext& context, const ConvertOptions& options, app:
   try {
     const std::string oldFolder = context.drives.drivePath(fs::absolute(options.oldFolder));
     if (!window.DirectoryEdit1.applyChoice(oldFolder)) return dialogs.errorShown() ? kExitFailure : kExitNoRun;
-    const fs::path newHost = fs::absolute(options.newFolder);
-    fs::create_directories(newHost);
-    const std::string newFolder = context.drives.drivePath(newHost);
+    // The target is chosen, and so checked, before it is created: a refused
+    // folder is left as it was.
+    const std::string newFolder = context.drives.drivePath(fs::absolute(options.newFolder));
     if (!window.DirectoryEdit2.applyChoice(newFolder)) return dialogs.errorShown() ? kExitFailure : kExitNoRun;
+    fs::create_directories(context.drives.hostPath(newFolder));
   } catch (const std::exception& error) {
     dialogs.showError(error.what());
     return kExitFailure;

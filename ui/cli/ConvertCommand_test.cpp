@@ -19,7 +19,9 @@
 #include "app/testing/FakeDialogs.h"
 #include "engine/Table.h"
 #include "platform/Storage.h"
+#include "platform/testing/FolderContents.h"
 #include "platform/testing/ScratchFolder.h"
+#include "platform/testing/SecondPath.h"
 #include "sample/SampleFolder.h"
 #include "templates/Schema.h"
 #include "templates/TemplateWriter.h"
@@ -292,6 +294,42 @@ TEST_F(ConvertCommandTest, NoRunExitsWithThreeAndSaysWhy) {
   }
   EXPECT_FALSE(fs::exists(scratch_.path() / "d/NOWHERE"));
   EXPECT_EQ(contentOf(scratch_.path() / "d/DATA/APPRES.DB"), residents);
+}
+
+// --new naming the old folder through a second path (a bind mount where the
+// test runs as root, else a link), the program's folder, or a folder still to
+// be created in the template folder: refused before anything is created, and
+// the old folder and the program's stay byte for byte as they were.
+TEST_F(ConvertCommandTest, TargetIsCheckedBeforeAnythingIsCreated) {
+  const platform::testing::SecondPath mounted(scratch_.path() / "d/DATA", scratch_.path() / "d/MOUNTED");
+  const auto oldBefore = platform::testing::folderContents(scratch_.path() / "d/DATA");
+  const auto programBefore = platform::testing::folderContents(scratch_.path() / "c");
+  struct Case {
+    const char* name;
+    std::string target;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"the old folder through a second path", host("MOUNTED"), "D:\\MOUNTED\\"},
+      {"with a trailing separator", host("MOUNTED/"), "D:\\MOUNTED\\"},
+      {"through a folder and ..", host("OUT/../MOUNTED"), "D:\\MOUNTED\\"},
+      {"the program's folder", (scratch_.path() / "c/CONV").string(), "C:\\CONV\\"},
+      {"a new folder in the template folder", (scratch_.path() / "c/CONV/EMPTYFILES/NEW/DEEPER").string(),
+       "C:\\CONV\\EMPTYFILES\\NEW\\DEEPER\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result result = run({"--old", host("DATA"), "--new", c.target, "--yes"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out,
+              std::string("Message: The folder for the converted data must not be the folder of the old data or of "
+                          "the empty tables: ") +
+                  c.shown + "\n");
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/DATA"), oldBefore);
+  EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "c"), programBefore);
+  EXPECT_FALSE(fs::exists(scratch_.path() / "d/OUT"));
 }
 
 TEST_F(ConvertCommandTest, MissingTemplatesAndUnreadyTargetExitWithThree) {

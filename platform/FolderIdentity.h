@@ -1,0 +1,53 @@
+#pragma once
+// Which host folder a path reaches, whatever reaches it: another spelling, a
+// link, `..`, a second mount. Questions of sameness are answered by the host's
+// identities of the folders, never by comparing paths.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace dorven::platform {
+
+// The host's identity of a folder (device and inode on POSIX).
+struct FolderIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+// The identity of the folder at path, links followed; nothing when no folder
+// can be reached there.
+std::optional<FolderIdentity> folderIdentity(const std::filesystem::path& folder);
+
+// Where a folder is, or would be once created: the identities of the folder
+// (or, when it does not exist yet, of the nearest existing folder that would
+// hold it) and of every folder above that one as the host walks up by `..`,
+// nearest first, up to the root. Empty when not even a folder above exists.
+struct FolderPlace {
+  bool exists = false;
+  std::vector<FolderIdentity> chain;
+};
+FolderPlace folderPlace(const std::filesystem::path& folder);
+
+// True when both paths reach one existing folder, a `..` after a name still
+// to be created taken as creating the folders would take it.
+bool isSameFolder(const std::filesystem::path& folder, const std::filesystem::path& other);
+
+// True when folder is other or lies below it, or does not exist yet and
+// would be created below it.
+bool isSameOrInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& other);
+
+// Whether a file placed in folder shows up in one of others: two names of one
+// folder that the host gives different identities (two mounts of one network
+// share may show different devices) still share their entries. The probe is
+// an empty file of a unique name that no table search matches, created
+// exclusively and removed before this returns, also when it throws. False when
+// folder does not exist, or when the host forbids creating files in it (then
+// nothing can be deleted from it either). Throws IoError when the probe cannot
+// be created for another reason, or cannot be removed.
+bool probeShowsIn(const std::filesystem::path& folder, std::span<const std::filesystem::path> others);
+
+}  // namespace dorven::platform
