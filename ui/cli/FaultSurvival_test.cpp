@@ -114,13 +114,13 @@ TEST_F(FaultSurvivalTest, AReadOnlyOldFolderIsLeftAsItWas) {
   const bool root = ::geteuid() == 0;
   if (root && std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root";
   fs::create_directories(area_.path() / "run/new");
-  fs::permissions(area_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  const fs::path program = area_.programForEveryone();
   fs::permissions(area_.path() / "run", fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(area_.path() / "run/new", fs::perms::all, fs::perm_options::add);
   fs::permissions(old(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const ProgramResult result =
-      area_.run(kConvert, root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+      area_.run(kConvert, root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "", program);
   fs::permissions(old(), fs::perms::owner_write, fs::perm_options::add);
 
   EXPECT_EQ(result.status, 1) << result.out;

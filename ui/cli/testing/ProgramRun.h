@@ -148,12 +148,14 @@ class ProgramArea {
   const fs::path& path() const { return scratch_.path(); }
 
   // Runs `prefix` (a wrapper such as strace, or nothing) and the program with
-  // `arguments` in the scratch area, standard input empty.
-  ProgramResult run(const std::string& arguments, const std::string& prefix = "") const {
+  // `arguments` in the scratch area, standard input empty; `program` is the
+  // built one unless a copy is given.
+  ProgramResult run(const std::string& arguments, const std::string& prefix = "",
+                    const fs::path& program = DORVENCONV_CLI) const {
     // The leak checker of a sanitizer build cannot work under ptrace (strace).
     const std::string leakCheck = prefix.find("strace") != std::string::npos ? "ASAN_OPTIONS=detect_leaks=0 " : "";
     const std::string command = "cd '" + path().string() + "' && " + leakCheck + "WINEPREFIX='" +
-                                (path() / "prefix").string() + "' " + prefix + " '" + DORVENCONV_CLI + "' " + arguments +
+                                (path() / "prefix").string() + "' " + prefix + " '" + program.string() + "' " + arguments +
                                 " </dev/null >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     ProgramResult result;
@@ -168,6 +170,26 @@ class ProgramArea {
     result.out = platform::testing::contentOf(path() / "out.txt");
     result.err = platform::testing::contentOf(path() / "err.txt");
     return result;
+  }
+
+  // A copy of the program with its templates inside the area, readable and
+  // runnable by every user: another user may not reach the build folder, as
+  // when the checkout lives in a private folder. The area itself is opened to
+  // others for the same reason.
+  fs::path programForEveryone() const {
+    const fs::path built(DORVENCONV_CLI);
+    const fs::path folder = path() / "program";
+    fs::create_directories(folder);
+    fs::copy(built, folder / built.filename(), fs::copy_options::overwrite_existing);
+    fs::copy(built.parent_path() / "EMPTYFILES", folder / "EMPTYFILES",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const auto everyone = fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                          fs::perms::group_exec;
+    for (const fs::path& reached : {path(), folder, folder / "EMPTYFILES", folder / built.filename()})
+      fs::permissions(reached, everyone, fs::perm_options::add);
+    for (const auto& entry : fs::directory_iterator(folder / "EMPTYFILES"))
+      fs::permissions(entry.path(), fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+    return folder / built.filename();
   }
 
   // Writes a made-up version 2 folder at `relative`.
