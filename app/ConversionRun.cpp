@@ -51,7 +51,8 @@ void TMain::ConvertBtnClick(const Control* Sender) {
     endTargetNotReady("does not exist");
     return;
   }
-  // Both folders stay this run's alone until the click ends.
+  // Dorvenhall must have let go of the old data; then both folders stay this
+  // run's alone until the click ends.
   std::optional<RunLocks> locks;
   try {
     RefuseWhileDorvenhallUsesTheData(env_.drives, RunSettings.OldDataDir);

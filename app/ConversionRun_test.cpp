@@ -225,7 +225,10 @@ TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLog) {
     EXPECT_EQ(window.LastClickResult(), ClickResult::TargetNotReady);
     EXPECT_EQ(window.Memo1.lines(), (std::vector<std::string>{"LOG", c.logLine}));
     EXPECT_TRUE(dialogs_.cursors.empty());
-    if (c.removeTemplate != nullptr) {
+    // A target that is not there cannot be locked: nothing is asked about it.
+    if (c.removeTemplate == nullptr) {
+      EXPECT_EQ(dialogs_.events, std::vector<std::string>{});
+    } else {
       EXPECT_FALSE(fs::exists(newDir() / "DORVENP.INI"));
       fs::rename(aside, templates_ / c.removeTemplate);
     }

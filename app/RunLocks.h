@@ -14,9 +14,9 @@ namespace dorven::app {
 class RunLocks {
  public:
   // Locks the old folder, then the target (once, when both are the same
-  // folder). REQUIRES: both folders exist. Throws RunRefusal naming the
-  // folder when another run holds either lock or a lock file cannot be
-  // created there; nothing else in either folder has changed then.
+  // folder). Throws RunRefusal naming the folder when another run holds
+  // either lock or a lock file cannot be created there (a folder that does
+  // not exist among them); nothing else in either folder has changed then.
   RunLocks(const platform::DriveMap& drives, const std::string& oldFolder, const std::string& target);
 
  private:
