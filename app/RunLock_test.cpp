@@ -214,5 +214,19 @@ TEST_F(RunLockTest, DorvenhallUsingTheDataRefusesTheRun) {
   }
 }
 
+// An engine lock file that cannot be looked into leaves the question open:
+// the run does not go on as if Dorvenhall were closed.
+TEST_F(RunLockTest, AnEngineLockFileThatCannotBeExaminedRefusesTheRun) {
+  fs::create_symlink(scratch_.file("elsewhere", "engine"), old_ / "PARADOX.LCK");
+  TMain& window = readyWindow();
+  const auto before = filesOf(d_);
+  window.ConvertBtn.click();
+  expectRefused(window, dialogs_,
+                "Whether Dorvenhall is still using the data in D:\\DATA\\ cannot be told: D:\\DATA\\PARADOX.LCK: "
+                "cannot open to look for locks: Too many levels of symbolic links (" +
+                    (old_ / "PARADOX.LCK").string() + ")");
+  EXPECT_EQ(filesOf(d_), before);
+}
+
 }  // namespace
 }  // namespace dorven::app
