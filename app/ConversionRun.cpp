@@ -3,10 +3,13 @@
 
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
+#include "app/DataInUse.h"
 #include "app/FolderChecks.h"
 #include "app/Mainmenu.h"
+#include "app/RunLocks.h"
 #include "app/RunRefusal.h"
 #include "common/Procsfx.h"
 #include "platform/IniFile.h"
@@ -42,6 +45,22 @@ constexpr StepRow kSteps[] = {
 
 void TMain::ConvertBtnClick(const Control* Sender) {
   lastClick_ = ClickResult::Failed;
+  // Nothing in the click creates the target, and a folder that does not exist
+  // cannot be locked: without it there is no run and no question.
+  if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
+    endTargetNotReady("does not exist");
+    return;
+  }
+  // Dorvenhall must have let go of the old data; then both folders stay this
+  // run's alone until the click ends.
+  std::optional<RunLocks> locks;
+  try {
+    RefuseWhileDorvenhallUsesTheData(env_.drives, RunSettings.OldDataDir);
+    locks.emplace(env_.drives, RunSettings.OldDataDir, RunSettings.NewDataDir);
+  } catch (const RunRefusal& refusal) {
+    refuseRun(refusal.what());
+    return;
+  }
   try {
     const std::string marker = readMarker();
     if (!marker.empty() &&
@@ -110,9 +129,13 @@ bool TMain::CopyFilesConnectDatabase2() {
     reason = "could not be prepared: " + std::string(error.what());
   }
   if (reason.empty()) return true;
+  endTargetNotReady(reason);
+  return false;
+}
+
+void TMain::endTargetNotReady(const std::string& reason) {
   Memo1.add("Not converted: the target folder " + RunSettings.NewDataDir + " " + reason);
   lastClick_ = ClickResult::TargetNotReady;
-  return false;
 }
 
 void TMain::ConvertData(const Control* Sender) {

@@ -166,7 +166,8 @@ TEST_F(ConversionRunTest, AnEmptyMarkerIsNoMarker) {
   EXPECT_EQ(window.LastClickResult(), ClickResult::Completed);
 }
 
-// No to either question: not a file deleted, copied or written.
+// No to either question: not a file deleted, copied or written; only the
+// run's empty lock file is there, as after every click.
 TEST_F(ConversionRunTest, NoToEitherQuestionTouchesNothing) {
   for (int declined = 0; declined < 2; ++declined) {
     SCOPED_TRACE(declined == 0 ? "earlier conversion" : "deletion");
@@ -183,7 +184,7 @@ TEST_F(ConversionRunTest, NoToEitherQuestionTouchesNothing) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(newDir())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"DORVENP.INI", "MINE.DB"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"DORVENCONV.LOCK", "DORVENP.INI", "MINE.DB"}));
     EXPECT_EQ(contentOf(newDir() / "DORVENP.INI"), "[Conversions]\r\nTo Ledvia=01/01/2016\r\n");
     EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
     EXPECT_TRUE(dialogs_.cursors.empty());
@@ -224,7 +225,10 @@ TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLog) {
     EXPECT_EQ(window.LastClickResult(), ClickResult::TargetNotReady);
     EXPECT_EQ(window.Memo1.lines(), (std::vector<std::string>{"LOG", c.logLine}));
     EXPECT_TRUE(dialogs_.cursors.empty());
-    if (c.removeTemplate != nullptr) {
+    // A target that is not there cannot be locked: nothing is asked about it.
+    if (c.removeTemplate == nullptr) {
+      EXPECT_EQ(dialogs_.events, std::vector<std::string>{});
+    } else {
       EXPECT_FALSE(fs::exists(newDir() / "DORVENP.INI"));
       fs::rename(aside, templates_ / c.removeTemplate);
     }
@@ -245,13 +249,15 @@ TEST_F(ConversionRunTest, UnconnectedDatabasesAreReportedAndTheTargetIsPreparedW
   EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
 }
 
-// An old folder whose name two host folders answer to ends the run while it
-// copies the settings file, with the cursor busy and both bars shown: the
+// An old folder whose name two host folders answer to (from the deletion
+// question on: before it, the folder could not be locked) ends the run while
+// it copies the settings file, with the cursor busy and both bars shown: the
 // window is left as after a finished run, and the next run goes through.
 TEST_F(ConversionRunTest, SecondRunAfterAnAbortedOneStartsFromNothing) {
   TMain& window = readyWindow();
-  scratch_.folder("d/data");
+  dialogs_.onConfirm = [&](const std::string&) { scratch_.folder("d/data"); };
   window.ConvertBtn.click();
+  dialogs_.onConfirm = nullptr;
 
   EXPECT_EQ(window.LastClickResult(), ClickResult::Failed);
   const std::vector<std::string> errors = dialogs_.eventsStartingWith("error: ");

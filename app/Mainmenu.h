@@ -190,6 +190,7 @@ class TMain : public tables::Catalogue {
   void reconnectDatabases();
   void abortRun(const std::string& message);
   void refuseRun(const std::string& reason);
+  void endTargetNotReady(const std::string& reason);
   std::optional<std::string> refusedTarget(const std::string& target) const;
   std::string settingsFileOf(const std::string& folder) const;
   std::string readMarker() const;

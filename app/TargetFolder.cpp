@@ -7,15 +7,20 @@
 
 #include "app/Mainmenu.h"
 #include "platform/FileFunctions.h"
+#include "platform/FolderLock.h"
+#include "platform/NameCase.h"
 
 namespace dorven::app {
 
 void TMain::DeleteAnyTablesintargetdirectory() { DeleteThesefiles(RunSettings.NewDataDir + "*.*"); }
 
 // Every name found is joined to the target folder, whatever folder mask names.
+// The run's lock file stays: it is held, and deleting it would let the next
+// run lock a new file while this one still holds the old.
 void TMain::DeleteThesefiles(const std::string& mask) {
   platform::FileSearch search = platform::findFirst(env_.drives, mask, platform::faAnyFile);
   for (bool found = search.found(); found; found = search.findNext()) {
+    if (platform::sameNameIgnoringCase(search.entry().name, platform::kFolderLockFileName)) continue;
     try {
       platform::deleteFile(env_.drives, RunSettings.NewDataDir + search.entry().name);
     } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/testing/MainFixture.h"
+#include "platform/FolderLock.h"
 #include "platform/testing/ScratchFolder.h"
 
 namespace dorven::app {
@@ -56,6 +57,21 @@ TEST_F(TargetFolderTest, DeletionTakesFilesOnlyAndSparesReadOnlyOnesAndSubFolder
   EXPECT_EQ(contentOf(newDir() / "appchg.db"), "read-only");
   EXPECT_EQ(namesIn(newDir()), (std::vector<std::string>{"APPCHGST.DB", "APPRES.DB", "APPWAIT.DB", "SUB", "appchg.db"}));
   ::chmod(readOnly.c_str(), 0644);
+}
+
+// The run holds the target's lock file while it empties the target: deleted,
+// it would let a second run lock a new file of the same name.
+TEST_F(TargetFolderTest, TheHeldLockFileSurvivesTheEmptying) {
+  for (const char* name : {"DORVENCONV.LOCK", "dorvenconv.lock"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(newDir());
+    scratch_.file(std::string("d/NEW/") + name);
+    scratch_.file("d/NEW/OLD.DB", "old");
+    const platform::FolderLock lock(drives_, "D:\\NEW\\");
+    main().DeleteAnyTablesintargetdirectory();
+    EXPECT_EQ(namesIn(newDir()), std::vector<std::string>{name});
+    EXPECT_THROW(platform::FolderLock(drives_, "D:\\NEW\\"), platform::FolderInUseError);
+  }
 }
 
 TEST_F(TargetFolderTest, TemplateSubFoldersAreNotCopied) {

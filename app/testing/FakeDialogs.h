@@ -24,6 +24,7 @@ class FakeDialogs : public Dialogs {
     const bool answer = answers.empty() ? defaultAnswer : answers.front();
     if (!answers.empty()) answers.pop_front();
     events.push_back("confirm: " + text + (answer ? " -> Yes" : " -> No"));
+    if (onConfirm) onConfirm(text);
     return answer;
   }
   std::optional<std::string> chooseFolder(const std::string& initialFolder) override {
@@ -48,6 +49,7 @@ class FakeDialogs : public Dialogs {
   std::vector<std::string> chooserStartedAt;
   std::vector<Cursor> cursors;
   std::function<void(const std::string&)> onMessage;
+  std::function<void(const std::string&)> onConfirm;
 };
 
 class FixedClock : public platform::Clock {

@@ -107,8 +107,8 @@ TEST_F(FaultSurvivalTest, AFolderWithoutTheResidentsTableIsRefusedUntouched) {
 }
 
 // The old folder read-only (the user's permissions, or a read-only share):
-// nothing in it changes. The archiving says why it failed; the run then ends
-// at the first table that lacks a column it could not add.
+// the run cannot make its lock file there and is refused before anything
+// else, so nothing in it changes.
 TEST_F(FaultSurvivalTest, AReadOnlyOldFolderIsLeftAsItWas) {
   // Root writes through any permission: the program runs as nobody then.
   const bool root = ::geteuid() == 0;
@@ -123,12 +123,15 @@ TEST_F(FaultSurvivalTest, AReadOnlyOldFolderIsLeftAsItWas) {
       area_.run(kConvert, root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "", program);
   fs::permissions(old(), fs::perms::owner_write, fs::perm_options::add);
 
-  EXPECT_EQ(result.status, 1) << result.out;
-  const std::string failure = "Archiving failed while recording the plan of the move into ARCRES01.DB: " +
-                              old().string() + "/ARCRES01.DB.dvarc: open for writing failed: Permission denied";
-  EXPECT_NE(result.out.find("WARNING " + failure + "; no resident was moved\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("Message: " + failure), std::string::npos) << result.out;
-  EXPECT_EQ(result.err, "Error: Field 'CTaxExempt' not found\n");
+  EXPECT_EQ(result.status, 3) << result.out;
+  std::string folder = "Z:" + old().string() + "\\";
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  const std::string refusal = "The folder " + folder + " cannot be locked for the conversion: " + folder +
+                              "DORVENCONV.LOCK: cannot open the lock file: Permission denied (" +
+                              (old() / "DORVENCONV.LOCK").string() + ")";
+  EXPECT_NE(result.out.find("Not converted: " + refusal + "\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Message: " + refusal + "\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "");
   for (const auto& entry : fs::directory_iterator(pristine())) {
     const std::string name = entry.path().filename().string();
     EXPECT_EQ(platform::testing::contentOf(old() / name), platform::testing::contentOf(entry.path())) << name;
