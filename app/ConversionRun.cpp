@@ -51,6 +51,19 @@ void TMain::ConvertBtnClick(const Control* Sender) {
     endTargetNotReady("does not exist");
     return;
   }
+  // Asked again here, before the locks put their file in either folder: the
+  // old folder may have changed since the target was chosen, and a refused
+  // target stays as it was.
+  try {
+    if (const auto refusal = refusedTarget(RunSettings.NewDataDir)) {
+      env_.dialogs.showMessage(*refusal);
+      lastClick_ = ClickResult::TargetRefused;
+      return;
+    }
+  } catch (const std::exception& error) {
+    env_.dialogs.showError(error.what());
+    return;
+  }
   // Dorvenhall must have let go of the old data; then both folders stay this
   // run's alone until the click ends.
   std::optional<RunLocks> locks;
@@ -72,12 +85,6 @@ void TMain::ConvertBtnClick(const Control* Sender) {
     if (!FolderExistsAt(env_.drives, RunSettings.EmptyFilesDir)) {
       env_.dialogs.showMessage("Folder must exist: " + RunSettings.EmptyFilesDir);
       lastClick_ = ClickResult::TemplatesMissing;
-      return;
-    }
-    // Asked again here: the old folder may have changed since the target was chosen.
-    if (const auto refusal = refusedTarget(RunSettings.NewDataDir)) {
-      env_.dialogs.showMessage(*refusal);
-      lastClick_ = ClickResult::TargetRefused;
       return;
     }
     if (!Database1.connected()) env_.dialogs.showMessage("database1 not connected");
