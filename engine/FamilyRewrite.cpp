@@ -46,7 +46,7 @@ bool isLeftover(const std::string& name) { return endsWith(name, kScratch) || en
 
 bool isDataFile(const std::string& name) { return endsWith(lowerAscii(name), ".db"); }
 
-// The folder's file names. The Storage has no listing call; listing reads
+// The folder's file names, sorted. The Storage has no listing call; listing reads
 // nothing and changes nothing, so it goes to the host directly.
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::error_code error;
@@ -54,6 +54,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     names.push_back(it->path().filename().string());
   if (error) throw platform::IoError(folder, "list failed: " + error.message());
+  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -207,12 +207,13 @@ std::optional<ReadPlan> assessArchiveMove(platform::Storage& storage, const fs::
   const fs::path planFile = folder / kArchivePlanFile;
   const bool planned = storage.exists(planFile);
   std::vector<std::string> named;
-  if (planned) named.push_back(kArchivePlanFile);
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (endsWithNoCase(name, kCopySuffix)) named.push_back(name);
   }
-  std::string record = planned ? kArchivePlanFile : "copies left without their plan";
+  std::sort(named.begin(), named.end());
+  if (planned) named.insert(named.begin(), kArchivePlanFile);
+  const std::string record = planned ? kArchivePlanFile : "copies left without their plan";
   const Refusal refuse = [&](const std::string& why) {
     throw engine::UnprovenLeftoversError(folder, record + ": " + why, named);
   };
@@ -225,8 +226,8 @@ std::optional<ReadPlan> assessArchiveMove(platform::Storage& storage, const fs::
   for (const CopiedFile& file : read.copied) {
     const std::string copy = file.name + kCopySuffix;
     if (storage.exists(folder / copy)) {
-      if (!(engine::stampOf(storage, folder / copy) == file.stamp)) refuse(copy + " is not the copy it records");
-    } else if (!storage.exists(folder / file.name) || !(engine::stampOf(storage, folder / file.name) == file.stamp)) {
+      if (engine::stampOf(storage, folder / copy) != file.stamp) refuse(copy + " is not the copy it records");
+    } else if (!storage.exists(folder / file.name) || engine::stampOf(storage, folder / file.name) != file.stamp) {
       refuse("the copy " + copy + " it records is missing");
     }
   }
