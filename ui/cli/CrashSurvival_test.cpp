@@ -90,11 +90,11 @@ ProgramResult runKilledAt(const ProgramArea& area, const Operation& point) {
 }
 
 // The renames and deletions of the ledger's files in the column changes that
-// start a run: before anything is archived, each moves the ledger's files.
+// start a run: those before the archive move copies its tables aside.
 std::vector<Operation> ledgerSwaps(const std::vector<Operation>& onOld) {
   std::vector<Operation> swaps;
   for (const Operation& operation : onOld) {
-    if (operation.line.find("ARCHIVING") != std::string::npos) break;
+    if (operation.line.find(".dvarc") != std::string::npos) break;
     if ((operation.call == "rename" || operation.call == "unlink") &&
         testing::upperCase(operation.line).find("/APPACC.") != std::string::npos)
       swaps.push_back(operation);
@@ -196,6 +196,7 @@ TEST(CrashSurvivalTest, KilledAtAnyFileOperationTheOldDataSurvivesAndASecondRunF
     fs::remove_all(area.path() / "run/new");
     ASSERT_EQ(runKilledAt(area, first).signal, 9) << crash;
     area.copyFolder("run/old", "crashed");
+    fs::remove_all(area.path() / "run/new");
     const ProgramResult traced = area.run(kConvert, kTraced + testing::tracedCallSet());
     ASSERT_EQ(traced.status, 0) << crash << "\n" << traced.out << traced.err;
     std::vector<Operation> onOldAgain;

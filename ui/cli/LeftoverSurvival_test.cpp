@@ -80,8 +80,8 @@ class LeftoverSurvivalTest : public ::testing::Test {
       for (const std::string& name : c.named) EXPECT_NE(refused.out.find(name), std::string::npos) << name << "\n" << refused.out;
       const auto after = filesOf(old());
       for (const auto& [name, content] : before) {
-        ASSERT_TRUE(after.contains(name)) << name << " was deleted";
-        EXPECT_TRUE(after.at(name) == content) << name << " was changed";
+        if (!after.contains(name)) ADD_FAILURE() << name << " was deleted";
+        else EXPECT_TRUE(after.at(name) == content) << name << " was changed";
       }
       expectOldDataWhole(area_.path() / "pristine", old(), c.what);
     }
@@ -90,9 +90,10 @@ class LeftoverSurvivalTest : public ::testing::Test {
   ProgramArea area_;
 };
 
-// The rewrite journals of the ledger. The first is the one that deleted the
-// ledger: a journal of an earlier version saying that the rewrite added it.
-TEST_F(LeftoverSurvivalTest, AJournalThatDoesNotMatchItsFilesRefusesTheRunAndKeepsTheLedger) {
+// The rewrite journals of the ledger, and backups and copies whose table is
+// gone. The first is the one that deleted the ledger: a journal of an
+// earlier version saying that the rewrite added it.
+TEST_F(LeftoverSurvivalTest, LeftoversThatProveNothingRefuseTheRunAndKeepTheLedger) {
   const std::vector<Case> cases = {
       {"a stale journal of an earlier version that added the ledger",
        [&] { write(old() / "APPACC.dvjournal", "dorven family rewrite\nadd APPACC.DB\nend\n"); },
@@ -110,11 +111,11 @@ TEST_F(LeftoverSurvivalTest, AJournalThatDoesNotMatchItsFilesRefusesTheRunAndKee
                                                " new=" + stampOf(other("APPRES.DB")) + " APPACC.DB\nend\n");
        },
        {"APPACC.dvjournal", "APPACC.DB.dvold", "APPACC.DB is neither the old nor the new file it records"}},
-      {"a backup whose table is missing from the folder's other leftovers",
-       [&] {
-         fs::copy_file(other("APPROOMS.DB"), old() / "GONE.DB.dvold");
-       },
+      {"a backup whose table is missing", [&] { fs::copy_file(other("APPROOMS.DB"), old() / "GONE.DB.dvold"); },
        {"GONE.DB.dvold", "the table's data file GONE.DB is missing"}},
+      {"a copy without its plan whose table is missing",
+       [&] { fs::copy_file(other("APPROOMS.DB"), old() / "GONE.DB.dvarc"); },
+       {"GONE.DB.dvarc", "the data file of table GONE is missing"}},
   };
   expectRefusedUntouched("pristine", cases);
 }
