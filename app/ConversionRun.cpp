@@ -148,8 +148,8 @@ void TMain::endTargetNotReady(const std::string& reason) {
 void TMain::ConvertData(const Control* Sender) {
   Memo1.clear();
   DoLog("Converting", true);
-  // An archiving cut short by a crash left residents in two tables or none.
-  RecoverArchiveMove();
+  // A crash may have left tables mid-rewrite and residents in two tables or none.
+  RecoverOldFolder();
   // The old ledger table must bind to the version 2 layout with its added
   // columns; a table that already has them is left alone, and a failure here
   // does not stop the run.

@@ -197,9 +197,12 @@ class TMain : public tables::Catalogue {
   void writeMarker();
 
   // Archiving: a move that failed was undone, so ArchiveResidents records no
-  // cut-off; a move cut short by a crash is undone before a run reads the data.
+  // cut-off.
   bool archiveMoveFailed_ = false;
-  void RecoverArchiveMove();
+  // What a crashed run left in the old folder (an archive move, rewrites of
+  // any table) is undone before a run reads or changes the data; leftovers
+  // that do not prove their state refuse the run (RunRefusal).
+  void RecoverOldFolder();
 
   MainEnvironment env_;
   Cursor cursor_ = Cursor::Normal;

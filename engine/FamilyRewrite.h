@@ -7,7 +7,8 @@
 // hold the table, except while the journal NAME.dvjournal exists; while it
 // does, the old table can be put back. commit() goes:
 //   1. sync every staged NAME.EXT.dvnew;
-//   2. write the journal (each file replaced, added or removed, then "end"),
+//   2. write the journal (each file replaced, added or removed, with the
+//      size and checksum of its old and of its new content, then "end"),
 //      sync it and the folder;
 //   3. move each old file aside to NAME.EXT.dvold and each NAME.EXT.dvnew
 //      into place, sync the folder;
@@ -22,7 +23,18 @@
 // backup, deleted. Every step is repeatable, so a crash during recovery is
 // recovered the same way. None of these names ends in .db, .mb, .px, .val
 // or .Xnn, so no table search sees them.
+//
+// Recovery acts only on files that prove to be what it takes them for: a
+// finished journal's files must each have the old or the new content it
+// recorded, as their place allows, with the old content still there to put
+// back; leftovers without a journal are deleted only while the table's data
+// file NAME.DB stands. Otherwise it changes nothing and throws
+// UnprovenLeftoversError: a journal or backup left by another state of the
+// folder (a restored copy, a table changed since) must never put back or
+// delete a table.
 
+#include "engine/Errors.h"
+#include "engine/FileStamp.h"
 #include "platform/Storage.h"
 
 #include <filesystem>
@@ -31,13 +43,28 @@
 
 namespace dorven::engine {
 
+// Files left by an interrupted rewrite or archive move that are not in the
+// state their journal or plan recorded, or that nothing records: recovery
+// leaves every file as it is. Names the record and the files, as found.
+class UnprovenLeftoversError : public EngineError {
+ public:
+  UnprovenLeftoversError(const std::filesystem::path& folder, const std::string& why,
+                         std::vector<std::string> files);
+  const std::vector<std::string>& files() const { return files_; }
+
+ private:
+  std::vector<std::string> files_;
+};
+
 // One line of the journal: a file of the table and what the rewrite does to
 // it. Replace: old and new table both have it; Add: only the new one;
-// Remove: only the old one.
+// Remove: only the old one. The stamps of the contents it has in each.
 struct RewriteStep {
   enum class Kind { Replace, Add, Remove };
   Kind kind;
   std::string name;
+  FileStamp oldContent;  // Replace, Remove
+  FileStamp newContent;  // Replace, Add
 };
 
 // One transaction replacing a set of files of one table in one folder.
@@ -94,13 +121,24 @@ class FamilyRewrite {
 
 // Completes or undoes an interrupted rewrite of one table, by the rule above,
 // and deletes its leftover scratch and backup files. Run it before the table
-// is opened. Throws platform::IoError, or CorruptFileError for a finished
-// journal that cannot be read.
+// is opened. Throws platform::IoError, or UnprovenLeftoversError, having
+// changed nothing, for files that do not prove their state (a finished
+// journal that cannot be read or that was written without stamps included).
 void recoverFamily(platform::Storage& storage, const std::filesystem::path& folder,
                    const std::string& tableBaseName);
 
 // recoverFamily for every table of the folder that has a journal, scratch or
-// backup file; run it at start for each folder with tables.
+// backup file, each checked before any is changed; run it at start for each
+// folder with tables.
 void recoverFolder(platform::Storage& storage, const std::filesystem::path& folder);
+
+// The checks of recoverFamily alone: throws what it would throw before
+// changing anything, and changes nothing.
+void checkFamilyRecovery(platform::Storage& storage, const std::filesystem::path& folder,
+                         const std::string& tableBaseName);
+
+// The checks of recoverFolder alone: throws what it would throw before
+// changing anything, and changes nothing.
+void checkFolderRecovery(platform::Storage& storage, const std::filesystem::path& folder);
 
 }  // namespace dorven::engine

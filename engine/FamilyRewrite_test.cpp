@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace dorven::engine {
@@ -248,32 +249,109 @@ TEST_F(FamilyRewriteTest, AWorkFileLeftByACrashIsDeletedByRecovery) {
 }
 
 TEST_F(FamilyRewriteTest, CommitRefusesWhileAnInterruptedRewriteAwaitsRecovery) {
-  const std::string journal = "dorven family rewrite\nremove CUST.X02\nend\n";
+  const std::string journal = "dorven family rewrite, stamped\nremove old=9:1 CUST.X02\nend\n";
   std::ofstream(folder_ / "CUST.dvjournal", std::ios::binary) << journal;
   Files before = onDisk();
   EXPECT_THROW(rewrite(platform::hostStorage()), IoError);
   EXPECT_EQ(render(onDisk()), render(before));
 }
 
-TEST_F(FamilyRewriteTest, ADamagedFinishedJournalIsReportedNotGuessed) {
-  const char* journals[] = {
+// A finished journal that cannot be read, or that records no stamps (as an
+// earlier version wrote them), proves nothing: recovery names it and its
+// leftovers and changes nothing. The stale "add" would delete the table.
+TEST_F(FamilyRewriteTest, AJournalThatCannotProveItsFilesIsReportedAndChangesNothing) {
+  const std::string stamp = stampText(stampOf(platform::hostStorage(), folder_ / "CUST.DB"));
+  const std::string journals[] = {
       "something else\nend\n",
-      "dorven family rewrite\nswap CUST.DB\nend\n",
-      "dorven family rewrite\nreplace ../CUST.DB\nend\n",
-      "dorven family rewrite\nremove CUSTOMER.DB\nend\n",
+      "dorven family rewrite\nadd CUST.DB\nend\n",
+      "dorven family rewrite\nreplace CUST.DB\nend\n",
+      "dorven family rewrite, stamped\nreplace CUST.DB\nend\n",
+      "dorven family rewrite, stamped\nadd old=" + stamp + " CUST.DB\nend\n",
+      "dorven family rewrite, stamped\nswap old=" + stamp + " new=" + stamp + " CUST.DB\nend\n",
+      "dorven family rewrite, stamped\nreplace old=" + stamp + " new=" + stamp + " ../CUST.DB\nend\n",
+      "dorven family rewrite, stamped\nremove old=" + stamp + " CUSTOMER.DB\nend\n",
   };
-  for (const char* text : journals) {
+  for (const std::string& text : journals) {
     SCOPED_TRACE(text);
     lay(kOld);
     std::ofstream(folder_ / "CUST.dvjournal", std::ios::binary) << text;
+    std::ofstream(folder_ / "CUST.PX.dvnew", std::ios::binary) << "scratch";
+    const Files before = onDisk();
     try {
-      recoverFamily(platform::hostStorage(), folder_, "CUST");
+      recoverFolder(platform::hostStorage(), folder_);
       ADD_FAILURE() << "no error";
-    } catch (const CorruptFileError& e) {
-      EXPECT_NE(std::string(e.what()).find("CUST.dvjournal"), std::string::npos) << e.what();
+    } catch (const UnprovenLeftoversError& e) {
+      EXPECT_NE(std::string(e.what()).find("CUST.dvjournal: "), std::string::npos) << e.what();
+      EXPECT_EQ(e.files(), (std::vector<std::string>{"CUST.dvjournal", "CUST.PX.dvnew"}));
     }
-    EXPECT_TRUE(fs::exists(folder_ / "CUSTOMER.DB"));
+    EXPECT_EQ(render(onDisk()), render(before));
   }
+}
+
+// Every state a crash leaves under a finished journal, then changed as a
+// restored copy or a later use of the table would change it: recovery puts
+// nothing back and deletes nothing, not even another table's leftovers.
+TEST_F(FamilyRewriteTest, AJournalWhoseFilesChangedSinceIsNotActedOn) {
+  struct Change {
+    const char* what;
+    const char* file;
+    bool remove;  // else a byte is appended
+  };
+  const Change changes[] = {
+      {"the table's file changed", "CUST.DB", false},
+      {"an added file changed", "CUST.VAL", false},
+      {"a removed file back, changed", "CUST.X02", false},
+      {"the backup changed", "CUST.DB.dvold", false},
+      {"the scratch changed", "CUST.DB.dvnew", false},
+      {"the backup gone", "CUST.DB.dvold", true},
+      {"the backup of a removed file gone", "CUST.X02.dvold", true},
+  };
+  int statesTried = 0;
+  for (int step = 1;; ++step) {
+    lay(kOld);
+    FaultyStorage crashing(platform::hostStorage());
+    crashing.crashAt(step);
+    try {
+      rewrite(crashing);
+    } catch (const SimulatedCrash&) {
+    }
+    if (!crashing.crashed()) break;
+    const Files crashed = onDisk();
+    if (!crashed.contains("CUST.dvjournal") || !crashed.at("CUST.dvjournal").ends_with("\nend\n")) continue;
+    for (const Change& change : changes) {
+      if (!crashed.contains(change.file)) continue;
+      SCOPED_TRACE("crash at step " + std::to_string(step) + ", then " + change.what);
+      lay(crashed);
+      if (change.remove) {
+        // Gone only where the old content is in no other place.
+        const std::string table = std::string(change.file).substr(0, std::string(change.file).rfind('.'));
+        if (crashed.contains(table) && crashed.at(table) == kOld.at(table)) continue;
+        fs::remove(folder_ / change.file);
+      } else {
+        std::ofstream(folder_ / change.file, std::ios::binary | std::ios::app) << "+";
+      }
+      const Files before = onDisk();
+      EXPECT_THROW(recoverFolder(platform::hostStorage(), folder_), UnprovenLeftoversError);
+      EXPECT_EQ(render(onDisk()), render(before));
+      ++statesTried;
+    }
+  }
+  EXPECT_GT(statesTried, 10);
+}
+
+// Without a journal, a backup or scratch file is deleted only while the
+// table's data file stands: otherwise it may be the only copy of the table.
+TEST_F(FamilyRewriteTest, LeftoversOfATableWhoseDataFileIsMissingAreKept) {
+  lay({{"CUST.DB.dvold", "the only copy"}, {"CUST.MB", "old blobs"}, {"CUST.PX.dvnew", "scratch"}});
+  const Files before = onDisk();
+  try {
+    recoverFamily(platform::hostStorage(), folder_, "CUST");
+    ADD_FAILURE() << "no error";
+  } catch (const UnprovenLeftoversError& e) {
+    EXPECT_NE(std::string(e.what()).find("CUST.DB is missing"), std::string::npos) << e.what();
+    EXPECT_EQ(e.files(), (std::vector<std::string>{"CUST.DB.dvold", "CUST.PX.dvnew"}));
+  }
+  EXPECT_EQ(render(onDisk()), render(before));
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <sstream>
 #include <utility>
 
 #include "engine/FamilyCopy.h"
 #include "engine/FamilyRewrite.h"
+#include "engine/FileStamp.h"
 #include "tables/OpenTables.h"
 #include "tables/sql/TableName.h"
 
@@ -28,17 +30,28 @@ bool endsWithNoCase(const std::string& text, const std::string& end) {
          tables::sql::lowerAscii(text.substr(text.size() - end.size())) == tables::sql::lowerAscii(end);
 }
 
-void copyFile(platform::Storage& storage, const fs::path& from, const fs::path& to) {
+// A file of one of the tables as the plan records its copy.
+struct CopiedFile {
+  std::string name;
+  engine::FileStamp stamp;
+};
+
+// Returns the stamp of what was copied, taken on the way.
+engine::FileStamp copyFile(platform::Storage& storage, const fs::path& from, const fs::path& to) {
   const auto source = storage.openRead(from);
   const auto target = storage.openWrite(to, platform::OpenMode::CreateOrTruncate);
   std::vector<std::uint8_t> buffer(kChunk);
+  engine::StampBuilder stamp;
   for (std::uint64_t offset = 0; offset < source->size();) {
     const std::size_t read = source->readAt(offset, buffer);
     if (read == 0) break;
-    target->writeAt(offset, std::span<const std::uint8_t>(buffer.data(), read));
+    const std::span<const std::uint8_t> piece(buffer.data(), read);
+    target->writeAt(offset, piece);
+    stamp.add(piece);
     offset += read;
   }
   target->sync();
+  return stamp.stamp();
 }
 
 std::string readAll(platform::Storage& storage, const fs::path& file) {
@@ -50,21 +63,38 @@ std::string readAll(platform::Storage& storage, const fs::path& file) {
   return text;
 }
 
-std::string planText(const ArchivePlan& plan, const std::vector<std::string>& copied) {
+std::string planText(const ArchivePlan& plan, const std::vector<CopiedFile>& copied) {
   std::string text = "archive table=" + plan.archiveTable + "\n";
   text += std::string("mode=") + (plan.append ? "append" : "copy") + "\n";
   text += "residents table=" + plan.residentsTable + "\n";
-  for (const std::string& name : copied) text += "copied=" + name + "\n";
+  for (const CopiedFile& file : copied) text += "copied=" + engine::stampText(file.stamp) + " " + file.name + "\n";
   for (const std::string& key : plan.residents) text += "resident=" + key + "\n";
   return text + kEnd + "\n";
 }
 
 struct ReadPlan {
   ArchivePlan plan;
-  std::vector<std::string> copied;
+  std::vector<CopiedFile> copied;
 };
 
-ReadPlan parsePlan(const fs::path& file, const std::string& text) {
+using Refusal = std::function<void(const std::string& why)>;
+
+bool belongsToPlan(const std::string& name, const ArchivePlan& plan) {
+  const std::string base = tables::sql::lowerAscii(baseOf(name));
+  return name.find('/') == std::string::npos && (base == tables::sql::lowerAscii(baseOf(plan.archiveTable)) ||
+                                                 base == tables::sql::lowerAscii(baseOf(plan.residentsTable)));
+}
+
+// "SIZE:CHECKSUM NAME", as planText writes a copy.
+std::optional<CopiedFile> parseCopied(const std::string& value) {
+  const std::size_t space = value.find(' ');
+  if (space == std::string::npos) return std::nullopt;
+  const auto stamp = engine::parseStamp(value.substr(0, space));
+  if (!stamp) return std::nullopt;
+  return CopiedFile{value.substr(space + 1), *stamp};
+}
+
+ReadPlan parsePlan(const std::string& text, const Refusal& refuse) {
   ReadPlan read;
   std::istringstream lines(text);
   std::string line;
@@ -75,18 +105,23 @@ ReadPlan parsePlan(const fs::path& file, const std::string& text) {
       break;
     }
     const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) throw ArchiveMoveError(file, "unreadable line \"" + line + "\"");
+    if (equals == std::string::npos) refuse("unreadable line \"" + line + "\"");
     const std::string key = line.substr(0, equals);
     const std::string value = line.substr(equals + 1);
     if (key == "archive table") read.plan.archiveTable = value;
     else if (key == "mode") read.plan.append = value == "append";
     else if (key == "residents table") read.plan.residentsTable = value;
-    else if (key == "copied") read.copied.push_back(value);
+    else if (key == "copied") {
+      const auto copied = parseCopied(value);
+      if (!copied) refuse("it records no size and checksum of the copy of " + value);
+      read.copied.push_back(*copied);
+    }
     else if (key == "resident") read.plan.residents.push_back(value);
-    else throw ArchiveMoveError(file, "unknown entry \"" + key + "\"");
+    else refuse("unknown entry \"" + key + "\"");
   }
-  if (!ended || read.plan.archiveTable.empty() || read.plan.residentsTable.empty())
-    throw ArchiveMoveError(file, "the plan is incomplete");
+  if (!ended || read.plan.archiveTable.empty() || read.plan.residentsTable.empty()) refuse("the plan is incomplete");
+  for (const CopiedFile& copied : read.copied)
+    if (!belongsToPlan(copied.name, read.plan)) refuse(copied.name + " is not a file of either table");
   return read;
 }
 
@@ -137,14 +172,16 @@ std::string tableFileOnDisk(const std::string& table, const std::vector<std::str
 // Puts back the files copied aside and removes those the tables did not have.
 // Repeatable: a file already put back has no copy left.
 void restore(platform::Storage& storage, const fs::path& folder, const ReadPlan& read) {
+  std::vector<std::string> copied;
+  for (const CopiedFile& file : read.copied) copied.push_back(file.name);
   for (const std::string& table : {read.plan.archiveTable, read.plan.residentsTable}) {
     engine::recoverFamily(storage, folder, baseOf(table));
     const std::vector<std::string> present = engine::familyFiles(folder, baseOf(table));
-    const fs::path db = folder / tableFileOnDisk(table, present, read.copied);
+    const fs::path db = folder / tableFileOnDisk(table, present, copied);
     tables::OpenTables::instance().aboutToChange(db);
     for (const std::string& name : present)
-      if (std::find(read.copied.begin(), read.copied.end(), name) == read.copied.end()) storage.remove(folder / name);
-    for (const std::string& name : read.copied) {
+      if (std::find(copied.begin(), copied.end(), name) == copied.end()) storage.remove(folder / name);
+    for (const std::string& name : copied) {
       const fs::path copy = folder / (name + kCopySuffix);
       if (tables::sql::lowerAscii(baseOf(name)) == tables::sql::lowerAscii(baseOf(table)) && storage.exists(copy))
         storage.rename(copy, folder / name);
@@ -157,6 +194,48 @@ void restore(platform::Storage& storage, const fs::path& folder, const ReadPlan&
   removeCopies(storage, folder);
 }
 
+bool hasDataFile(const fs::path& folder, const std::string& base) {
+  const std::vector<std::string> files = engine::familyFiles(folder, base);
+  return std::any_of(files.begin(), files.end(), [](const std::string& name) { return engine::hasExtension(name, ".db"); });
+}
+
+// Reads and checks what a move left: the plan, if any, with each copy still
+// the one it records, or once put back the table's file; without a plan,
+// copies only of tables that stand. Throws engine::UnprovenLeftoversError
+// naming the plan and the copies; changes nothing.
+std::optional<ReadPlan> assessArchiveMove(platform::Storage& storage, const fs::path& folder) {
+  const fs::path planFile = folder / kArchivePlanFile;
+  const bool planned = storage.exists(planFile);
+  std::vector<std::string> named;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (endsWithNoCase(name, kCopySuffix)) named.push_back(name);
+  }
+  std::sort(named.begin(), named.end());
+  if (planned) named.insert(named.begin(), kArchivePlanFile);
+  const std::string record = planned ? kArchivePlanFile : "copies left without their plan";
+  const Refusal refuse = [&](const std::string& why) {
+    throw engine::UnprovenLeftoversError(folder, record + ": " + why, named);
+  };
+  if (!planned) {
+    for (const std::string& copy : named)
+      if (!hasDataFile(folder, baseOf(copy))) refuse("the data file of table " + baseOf(copy) + " is missing");
+    return std::nullopt;
+  }
+  ReadPlan read = parsePlan(readAll(storage, planFile), refuse);
+  for (const CopiedFile& file : read.copied) {
+    const std::string copy = file.name + kCopySuffix;
+    if (storage.exists(folder / copy)) {
+      if (engine::stampOf(storage, folder / copy) != file.stamp) refuse(copy + " is not the copy it records");
+    } else if (!storage.exists(folder / file.name) || engine::stampOf(storage, folder / file.name) != file.stamp) {
+      refuse("the copy " + copy + " it records is missing");
+    }
+  }
+  for (const std::string& table : {read.plan.archiveTable, read.plan.residentsTable})
+    engine::checkFamilyRecovery(storage, folder, baseOf(table));
+  return read;
+}
+
 }  // namespace
 
 ArchiveMoveError::ArchiveMoveError(const fs::path& file, const std::string& what)
@@ -167,12 +246,14 @@ ArchiveMove::ArchiveMove(platform::Storage& storage, fs::path folder, ArchivePla
   // The copies of an interrupted move are what undoes it: never overwrite them.
   if (storage_.exists(folder_ / kArchivePlanFile))
     throw ArchiveMoveError(folder_ / kArchivePlanFile, "an interrupted archiving has not been undone yet");
-  const std::vector<std::string> copied = tableFiles(folder_, plan_);
+  const std::vector<std::string> files = tableFiles(folder_, plan_);
   // A read-only file would fail the move half-way and then its undo too,
   // which cannot put a copy back onto it: refuse before anything is written.
-  engine::requireFamilyWritable(folder_, copied);
+  engine::requireFamilyWritable(folder_, files);
   try {
-    for (const std::string& name : copied) copyFile(storage_, folder_ / name, folder_ / (name + kCopySuffix));
+    std::vector<CopiedFile> copied;
+    for (const std::string& name : files)
+      copied.push_back({name, copyFile(storage_, folder_ / name, folder_ / (name + kCopySuffix))});
     planText_ = planText(plan_, copied);
     writePlan(storage_, folder_, planText_);
   } catch (...) {
@@ -211,14 +292,15 @@ void ArchiveMove::undo() {
 }
 
 std::optional<ArchivePlan> recoverArchiveMove(platform::Storage& storage, const fs::path& folder) {
-  const fs::path planFile = folder / kArchivePlanFile;
-  if (!storage.exists(planFile)) {
+  const std::optional<ReadPlan> read = assessArchiveMove(storage, folder);
+  if (!read) {
     removeCopies(storage, folder);
     return std::nullopt;
   }
-  const ReadPlan read = parsePlan(planFile, readAll(storage, planFile));
-  restore(storage, folder, read);
-  return read.plan;
+  restore(storage, folder, *read);
+  return read->plan;
 }
+
+void checkArchiveRecovery(platform::Storage& storage, const fs::path& folder) { assessArchiveMove(storage, folder); }
 
 }  // namespace dorven::steps

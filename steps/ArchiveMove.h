@@ -10,6 +10,11 @@
 //
 // Every step of the undo can be repeated, so a crash during an undo is
 // recovered the same way by the next recoverArchiveMove.
+//
+// The plan records the size and checksum of each copy, and recovery puts
+// nothing back and deletes nothing unless each copy is still the one
+// recorded (or, once put back, the table's file is); copies without a plan
+// are deleted only while their table's data file stands.
 
 #include <filesystem>
 #include <optional>
@@ -23,7 +28,7 @@ namespace dorven::steps {
 
 inline constexpr const char* kArchivePlanFile = "ARCHIVING.dvplan";
 
-// A plan file that cannot be read, or a move whose counts disagree.
+// A move that an interrupted one is in the way of, or whose counts disagree.
 class ArchiveMoveError : public std::runtime_error {
  public:
   ArchiveMoveError(const std::filesystem::path& file, const std::string& what);
@@ -70,7 +75,14 @@ class ArchiveMove {
 // Undoes the move whose plan `folder` holds, if any, and deletes leftover
 // copies of a move that committed or never started. Returns the plan undone.
 // Run it before anything reads the folder's residents or archive tables.
-// Throws platform::IoError, ArchiveMoveError for a plan that cannot be read.
+// Throws platform::IoError, or engine::UnprovenLeftoversError, having changed
+// nothing, for a plan that cannot be read or whose copies are not the ones it
+// records, for copies of a table whose data file is missing, and for
+// leftovers of either table's rewrite that do not prove their state.
 std::optional<ArchivePlan> recoverArchiveMove(platform::Storage& storage, const std::filesystem::path& folder);
+
+// The checks of recoverArchiveMove alone: throws what it would throw before
+// changing anything, and changes nothing.
+void checkArchiveRecovery(platform::Storage& storage, const std::filesystem::path& folder);
 
 }  // namespace dorven::steps

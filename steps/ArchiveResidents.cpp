@@ -11,7 +11,6 @@
 #include "platform/IniFile.h"
 #include "steps/ArchiveMove.h"
 #include "steps/ArchiveTableName.h"
-#include "tables/DatabaseError.h"
 
 namespace dorven::app {
 
@@ -132,18 +131,6 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
     Memo1.add("WARNING " + failure + "; no resident was moved");
     env_.dialogs.showMessage(failure + "\rNo resident was moved.");
   }
-}
-
-void TMain::RecoverArchiveMove() {
-  std::filesystem::path folder;
-  try {
-    folder = Database1.hostFolder();
-  } catch (const tables::FolderNotFoundError&) {
-    return;  // no old folder: nothing was archived there
-  }
-  if (const auto undone = steps::recoverArchiveMove(Database1.storage(), folder))
-    Memo1.add("WARNING An archiving into " + undone->archiveTable + " was interrupted; it has been undone, " +
-              std::to_string(undone->residents.size()) + " residents are back in " + undone->residentsTable);
 }
 
 }  // namespace dorven::app

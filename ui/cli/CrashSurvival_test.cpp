@@ -6,9 +6,12 @@
 // over the rest of the run (the target folder, the settings files).
 //
 // After each kill, the recovery that a run does before it touches the old
-// folder puts back what was cut short; then the old folder must hold the
-// pristine data as OldDataCheck.h says, and a second run must succeed and
-// leave both folders as an uninterrupted run does.
+// folder puts back what was cut short (tried on a copy); then the old folder
+// must hold the pristine data as OldDataCheck.h says, and a second run,
+// meeting the crash's own leftovers, must succeed and leave both folders as
+// an uninterrupted run does. The points include every swap of the ledger's
+// files in the column changes at the start of a run, and the file
+// operations of that second run's own recovery.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,7 @@ using testing::straceWorks;
 using testing::tracedOperations;
 
 const char* const kConvert = "convert --old run/old --new run/new --yes --archive-before 2015-01-01";
+const char* const kTraced = "strace -f -qq -y -o trace.txt -e trace=";
 constexpr std::size_t kOldFolderPoints = 34;
 constexpr std::size_t kOtherPoints = 10;
 
@@ -76,6 +80,49 @@ std::map<std::string, std::string> folderContent(const fs::path& folder) {
   return files;
 }
 
+std::string describe(const Operation& point) {
+  return point.call + " #" + std::to_string(point.invocation) + (point.inOldFolder ? " (old folder)" : "");
+}
+
+ProgramResult runKilledAt(const ProgramArea& area, const Operation& point) {
+  return area.run(kConvert, "strace -f -qq -o /dev/null -e trace=" + point.call + " -e inject=" + point.call +
+                                ":signal=KILL:when=" + std::to_string(point.invocation));
+}
+
+// The renames and deletions of the ledger's files in the column changes that
+// start a run: those before the archive move copies its tables aside.
+std::vector<Operation> ledgerSwaps(const std::vector<Operation>& onOld) {
+  std::vector<Operation> swaps;
+  for (const Operation& operation : onOld) {
+    if (operation.line.find(".dvarc") != std::string::npos) break;
+    if ((operation.call == "rename" || operation.call == "unlink") &&
+        testing::upperCase(operation.line).find("/APPACC.") != std::string::npos)
+      swaps.push_back(operation);
+  }
+  return swaps;
+}
+
+// The operations of a run's recovery: those on the old folder before the run
+// first writes there, since recovery only renames, deletes and syncs.
+std::vector<Operation> recoveryOperations(const std::vector<Operation>& onOld) {
+  std::vector<Operation> recovery;
+  for (const Operation& operation : onOld) {
+    if (operation.call == "write" || operation.call == "pwrite64" || operation.call == "ftruncate") break;
+    recovery.push_back(operation);
+  }
+  return recovery;
+}
+
+// Recovers a copy of the killed run's old folder as a run's start does and
+// checks the old data there, leaving the killed folder to the next run.
+void expectWholeOnceRecovered(const ProgramArea& area, const std::string& where) {
+  area.copyFolder("run/old", "recovered");
+  const fs::path recovered = area.path() / "recovered";
+  steps::recoverArchiveMove(platform::hostStorage(), recovered);
+  engine::recoverFolder(platform::hostStorage(), recovered);
+  expectOldDataWhole(area.path() / "pristine", recovered, "killed at " + where);
+}
+
 void expectSameFolder(const fs::path& expected, const fs::path& actual, const std::string& what) {
   const auto want = folderContent(expected);
   const auto got = folderContent(actual);
@@ -97,7 +144,7 @@ TEST(CrashSurvivalTest, KilledAtAnyFileOperationTheOldDataSurvivesAndASecondRunF
   // operations to kill at. The paths are the same in every run, so the
   // counts of each call are too.
   area.copyFolder("pristine", "run/old");
-  const ProgramResult whole = area.run(kConvert, "strace -f -qq -y -o trace.txt -e trace=" + testing::tracedCallSet());
+  const ProgramResult whole = area.run(kConvert, kTraced + testing::tracedCallSet());
   ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
   ASSERT_NE(whole.out.find("Finished Archiving/Deleting"), std::string::npos) << "nobody was archived";
   area.copyFolder("run", "finished");
@@ -108,30 +155,69 @@ TEST(CrashSurvivalTest, KilledAtAnyFileOperationTheOldDataSurvivesAndASecondRunF
     (operation.inOldFolder ? onOld : onOther).push_back(operation);
   ASSERT_GE(onOld.size(), 40u) << "the run changed the old folder less than expected";
   std::vector<Operation> points = spread(onOld, kOldFolderPoints);
+  const std::vector<Operation> swaps = ledgerSwaps(onOld);
+  ASSERT_GE(swaps.size(), 6u) << "the column changes of the ledger moved fewer files than expected";
+  for (const Operation& swap : swaps)
+    if (std::none_of(points.begin(), points.end(), [&](const Operation& p) { return p.line == swap.line; }))
+      points.push_back(swap);
   for (const Operation& operation : spread(onOther, kOtherPoints)) points.push_back(operation);
 
+  const fs::path old = area.path() / "run/old";
   for (const Operation& point : points) {
-    const std::string where = point.call + " #" + std::to_string(point.invocation) +
-                              (point.inOldFolder ? " (old folder)" : "");
+    const std::string where = describe(point);
     area.copyFolder("pristine", "run/old");
     fs::remove_all(area.path() / "run/new");
-    const ProgramResult killed = area.run(
-        kConvert, "strace -f -qq -o /dev/null -e trace=" + point.call + " -e inject=" + point.call +
-                      ":signal=KILL:when=" + std::to_string(point.invocation));
+    const ProgramResult killed = runKilledAt(area, point);
     ASSERT_EQ(killed.signal, 9) << where << ": the run was not killed (status " << killed.status << ")\n"
                                 << killed.out << killed.err;
-
-    // What a run does first, before it reads or writes the old folder.
-    const fs::path old = area.path() / "run/old";
-    steps::recoverArchiveMove(platform::hostStorage(), old);
-    engine::recoverFolder(platform::hostStorage(), old);
-    expectOldDataWhole(area.path() / "pristine", old, "killed at " + where);
+    expectWholeOnceRecovered(area, where);
 
     const ProgramResult again = area.run(kConvert);
     ASSERT_EQ(again.status, 0) << where << "\n" << again.out << again.err;
     expectSameFolder(area.path() / "finished/old", old, where + ", old folder after the second run");
     expectSameFolder(area.path() / "finished/new", area.path() / "run/new", where + ", new folder after the second run");
-    if (::testing::Test::HasFailure()) break;  // one point's failure tells; the rest would repeat it
+    if (::testing::Test::HasFailure()) return;  // one point's failure tells; the rest would repeat it
+  }
+
+  // A second run killed in its own recovery: of a rewrite of the ledger cut
+  // short with its file moved aside, and of an archive move cut short just
+  // before it stood. The third run finishes as an uninterrupted one.
+  const auto planDeletion = std::find_if(onOld.begin(), onOld.end(), [](const Operation& operation) {
+    return operation.call == "unlink" && operation.line.find("ARCHIVING.dvplan\"") != std::string::npos;
+  });
+  ASSERT_NE(planDeletion, onOld.end()) << "the run deleted no archive plan";
+  const auto ledgerInPlace = std::find_if(swaps.begin(), swaps.end(), [](const Operation& operation) {
+    return operation.call == "rename" && testing::upperCase(operation.line).find("APPACC.DB.DVNEW") != std::string::npos;
+  });
+  ASSERT_NE(ledgerInPlace, swaps.end()) << "no new ledger was put in place";
+  for (const Operation& first : {*ledgerInPlace, *planDeletion}) {
+    const std::string crash = describe(first);
+    area.copyFolder("pristine", "run/old");
+    fs::remove_all(area.path() / "run/new");
+    ASSERT_EQ(runKilledAt(area, first).signal, 9) << crash;
+    area.copyFolder("run/old", "crashed");
+    fs::remove_all(area.path() / "run/new");
+    const ProgramResult traced = area.run(kConvert, kTraced + testing::tracedCallSet());
+    ASSERT_EQ(traced.status, 0) << crash << "\n" << traced.out << traced.err;
+    std::vector<Operation> onOldAgain;
+    for (const Operation& operation : tracedOperations(area.path() / "trace.txt", oldFolder))
+      if (operation.inOldFolder) onOldAgain.push_back(operation);
+    const std::vector<Operation> recovery = recoveryOperations(onOldAgain);
+    ASSERT_GE(recovery.size(), 3u) << crash << ": the next run recovered nothing";
+
+    for (const Operation& point : recovery) {
+      const std::string where = crash + ", then in the recovery at " + describe(point);
+      area.copyFolder("crashed", "run/old");
+      fs::remove_all(area.path() / "run/new");
+      ASSERT_EQ(runKilledAt(area, point).signal, 9) << where;
+      expectWholeOnceRecovered(area, where);
+
+      const ProgramResult again = area.run(kConvert);
+      ASSERT_EQ(again.status, 0) << where << "\n" << again.out << again.err;
+      expectSameFolder(area.path() / "finished/old", old, where + ", old folder after the third run");
+      expectSameFolder(area.path() / "finished/new", area.path() / "run/new", where + ", new folder after the third run");
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 
