@@ -10,6 +10,7 @@
 #include "app/RunRefusal.h"
 #include "common/Procsfx.h"
 #include "platform/IniFile.h"
+#include "tables/StorageFailure.h"
 
 namespace dorven::app {
 
@@ -121,8 +122,10 @@ void TMain::ConvertData(const Control* Sender) {
   // An archiving cut short by a crash left residents in two tables or none.
   RecoverArchiveMove();
   // The old ledger table must bind to the version 2 layout with its added
-  // columns; a table that already has them is left alone, and a failure here
-  // does not stop the run.
+  // columns; a table that already has them is left alone, and a fault of the
+  // data here does not stop the run. A failing storage does: a column left
+  // out by it would only stop the run later under another name. The next
+  // run adds what is still missing, in the same order.
   try {
     DoLog("Adding CTax to Appacc", true);
     AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);
@@ -133,7 +136,8 @@ void TMain::ConvertData(const Control* Sender) {
     DoLog("Changing Reskeyno Appacc", true);
     ChangeAFieldTypetoLongInteger("APPACC.DB", "Reskeyno");
     DoLog("Changing Reskeyno Appacc", false);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (tables::isStorageFailure(error)) throw;
   }
 
   SetCursor(Cursor::Busy);
