@@ -49,7 +49,7 @@ class LedgerColumnChangesTest : public MainFixture {
 
   void writeOldFolder() {
     for (const auto& entry : fs::directory_iterator(old_)) fs::remove_all(entry.path());
-    sample::writeSampleFolder(old_, {.residents = 5, .seed = 2});
+    sample::writeSampleFolder(old_, {.residents = 5, .seed = 0});  // keyed, the ledger indexed on Reskeyno
   }
 
   void useStorage(TMain& window, platform::Storage& storage) {
@@ -72,11 +72,25 @@ class LedgerColumnChangesTest : public MainFixture {
   Outcome outcome() const {
     Outcome result;
     for (const auto& entry : fs::directory_iterator(old_)) result.oldFiles.insert(entry.path().filename().string());
-    for (const engine::FieldDescriptor& field : engine::Table(platform::hostStorage(), old_ / "APPACC.DB").header().fields)
-      result.ledgerFields.push_back(field.name);
+    const engine::Table ledger(platform::hostStorage(), old_ / "APPACC.DB");
+    for (const engine::FieldDescriptor& field : ledger.header().fields) result.ledgerFields.push_back(field.name);
     addRecords(result, old_, "old/");
     addRecords(result, d_ / "NEW", "new/");
     return result;
+  }
+
+  // How many writes, syncs, renames and deletions the three column changes
+  // make in a fresh old folder.
+  int columnChangeOperations() {
+    writeOldFolder();
+    TMain& window = main();
+    platform::FaultyStorage counting(platform::hostStorage());
+    useStorage(window, counting);
+    window.AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);
+    window.AddFieldtoTable("APPACC.DB", "Misc", "Money", 0, true);
+    window.ChangeAFieldTypetoLongInteger("APPACC.DB", "Reskeyno");
+    useStorage(window, platform::hostStorage());
+    return counting.operations();
   }
 
   static bool logged(const TMain& window, const std::string& start) {
@@ -93,8 +107,9 @@ TEST_F(LedgerColumnChangesTest, AFailureAtAnyWriteEndsTheRunAndTheNextRunFinishe
   ASSERT_EQ(std::vector<std::string>(clean.ledgerFields.end() - 2, clean.ledgerFields.end()),
             (std::vector<std::string>{"CTax", "Misc"}));
 
+  const int operations = columnChangeOperations();
   std::set<std::string> changesReached;
-  for (int failing = 1;; ++failing) {
+  for (int failing = 1; failing <= operations; ++failing) {
     SCOPED_TRACE("failing write " + std::to_string(failing));
     writeOldFolder();
     dialogs_.events.clear();
@@ -103,7 +118,12 @@ TEST_F(LedgerColumnChangesTest, AFailureAtAnyWriteEndsTheRunAndTheNextRunFinishe
     useStorage(window, faulty);
     window.ConvertBtn.click();
     useStorage(window, platform::hostStorage());
-    if (logged(window, "Started Copying Source Files")) break;  // past the column changes
+    if (window.LastClickResult() == ClickResult::Completed) {
+      // A failure after a rewrite stood (deleting what it replaced) is
+      // passed over, as the next recovery deletes it.
+      EXPECT_TRUE(outcome() == clean) << "the run differs from a clean one";
+      continue;
+    }
 
     for (const char* change : {"Started Adding CTax", "Started Adding Misc", "Started Changing Reskeyno"})
       if (logged(window, change)) changesReached.insert(change);
@@ -111,7 +131,7 @@ TEST_F(LedgerColumnChangesTest, AFailureAtAnyWriteEndsTheRunAndTheNextRunFinishe
     const std::vector<std::string> errors = dialogs_.eventsStartingWith("error: ");
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(dialogs_.events);
     const std::string& error = errors[0];
-    EXPECT_EQ(error.find(old_.string() + "/"), 0u) << error;  // the file, then what failed
+    EXPECT_EQ(error.rfind(old_.string(), 0), 0u) << error;  // the file or folder, then what failed
     EXPECT_NE(error.find(" failed: "), std::string::npos) << error;
     EXPECT_EQ(window.Memo1.lines().back(), "Stopped by an error: " + error);
     EXPECT_FALSE(logged(window, "WARNING")) << ::testing::PrintToString(window.Memo1.lines());
@@ -128,7 +148,12 @@ TEST_F(LedgerColumnChangesTest, AFailureAtAnyWriteEndsTheRunAndTheNextRunFinishe
 // says so.
 TEST_F(LedgerColumnChangesTest, WhatTheChangesCannotKeepIsAWarningInTheLog) {
   ASSERT_TRUE(fs::exists(old_ / "APPACC.X02"));
-  scratch_.file("d/DATA/APPACC.VAL", std::string(0x40, '\0'));
+  // Validity checks of a known layout with no checks yet: version 0x09, the
+  // field list at 0x35 (no fields), then the table's path.
+  std::string checks(0x35 + 6 + 79, '\0');
+  checks[0x01] = 0x09;
+  checks[0x09] = 0x35;
+  scratch_.file("d/DATA/APPACC.VAL", checks);
   TMain& window = readyWindow();
   window.ConvertBtn.click();
   ASSERT_EQ(window.LastClickResult(), ClickResult::Completed);

@@ -126,9 +126,10 @@ TEST_F(FaultSurvivalTest, AReadOnlyOldFolderIsLeftAsItWas) {
   EXPECT_EQ(result.status, 1) << result.out;
   const std::string failure = old().string() + "/APPACC.DB.dvnew: open for writing failed: Permission denied";
   EXPECT_EQ(result.err, "Error: " + failure + "\n");
-  EXPECT_NE(result.out.find("Started Adding CTax to Appacc 14:03:27\nStopped by an error: " + failure + "\n"),
-            std::string::npos)
-      << result.out;
+  const std::size_t stopped = result.out.find("\nStopped by an error: " + failure + "\n");
+  ASSERT_NE(stopped, std::string::npos) << result.out;
+  const std::size_t lastStart = result.out.rfind("\nStarted ", stopped);
+  EXPECT_EQ(result.out.compare(lastStart, 31, "\nStarted Adding CTax to Appacc "), 0) << result.out;
   EXPECT_EQ(result.out.find("WARNING"), std::string::npos) << result.out;
   for (const auto& entry : fs::directory_iterator(pristine())) {
     const std::string name = entry.path().filename().string();
