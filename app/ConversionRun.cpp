@@ -13,6 +13,7 @@
 #include "app/RunRefusal.h"
 #include "common/Procsfx.h"
 #include "platform/IniFile.h"
+#include "tables/StorageFailure.h"
 
 namespace dorven::app {
 
@@ -151,8 +152,10 @@ void TMain::ConvertData(const Control* Sender) {
   // A crash may have left tables mid-rewrite and residents in two tables or none.
   RecoverOldFolder();
   // The old ledger table must bind to the version 2 layout with its added
-  // columns; a table that already has them is left alone, and a failure here
-  // does not stop the run.
+  // columns; a table that already has them is left alone, and a fault of the
+  // data here does not stop the run. A failing storage does: a column left
+  // out by it would only stop the run later under another name. The next
+  // run adds what is still missing, in the same order.
   try {
     DoLog("Adding CTax to Appacc", true);
     AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);
@@ -163,7 +166,8 @@ void TMain::ConvertData(const Control* Sender) {
     DoLog("Changing Reskeyno Appacc", true);
     ChangeAFieldTypetoLongInteger("APPACC.DB", "Reskeyno");
     DoLog("Changing Reskeyno Appacc", false);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (tables::isStorageFailure(error)) throw;
   }
 
   SetCursor(Cursor::Busy);

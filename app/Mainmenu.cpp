@@ -73,6 +73,10 @@ TMain::TMain(MainEnvironment environment)
   const std::shared_ptr<const platform::DriveMap> drives(std::shared_ptr<void>(), &env_.drives);
   Database1.setFileSystem(platform::hostStorage(), drives);
   Database2.setFileSystem(platform::hostStorage(), drives);
+  // What the engine could not keep of a table (an index, validity checks)
+  // the user reads in the log.
+  for (tables::Database* database : {&Database1, &Database2})
+    database->setWarningSink([this](const std::string& text) { Memo1.add("WARNING " + text); });
   RadioGroup1.setItemIndex(0);
   for (DirectoryEdit* edit : {&DirectoryEdit1, &DirectoryEdit2}) {
     edit->setText(kNoFolderYet);

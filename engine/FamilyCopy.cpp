@@ -108,7 +108,7 @@ void requireFamilyWritable(const fs::path& folder, const std::vector<std::string
     const fs::file_status status = fs::status(folder / name, error);
     if (error || !fs::exists(status)) continue;
     if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
-      throw NotWritableError(folder / name, "the file is read-only");
+      throw platform::IoError(folder / name, "the file is read-only");
   }
 }
 

@@ -19,9 +19,10 @@ std::vector<std::string> familyFiles(const std::filesystem::path& folder, const 
 // compared without regard to case.
 bool hasExtension(const std::string& name, const std::string& extension);
 
-// Throws NotWritableError naming the first of `names` (files of `folder`)
+// Throws platform::IoError naming the first of `names` (files of `folder`)
 // that the host marks read-only: no write permission for its owner, which the
-// file functions refuse to change even for root. Files the host does not know
+// file functions refuse to change even for root; like any refusal of the
+// host, it is the storage's failure, not the table's. Files the host does not know
 // (a test's storage) have nothing to check.
 void requireFamilyWritable(const std::filesystem::path& folder, const std::vector<std::string>& names);
 

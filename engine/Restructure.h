@@ -13,10 +13,11 @@
 //
 // Throws: RestructureError (a value that does not convert exactly, naming field
 // and record; an impossible field list; a column added twice or dropped while
-// absent), NotWritableError (a file of the table is read-only, write-protected,
-// needs repair, or level 3), KeyViolationError (converted keys collide),
+// absent), NotWritableError (the table is write-protected, needs repair, or
+// level 3), KeyViolationError (converted keys collide),
 // TableFullError (the new records need more blocks than the block size allows),
-// NotFoundError, CorruptFileError, PasswordProtectedError, platform::IoError.
+// NotFoundError, CorruptFileError, PasswordProtectedError, platform::IoError
+// (also for a file of the table that is read-only).
 
 #include <filesystem>
 #include <optional>

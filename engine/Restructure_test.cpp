@@ -242,8 +242,8 @@ TEST_F(RestructureTest, ReadOnlyFilesAreRefusedBeforeAnythingIsWritten) {
   const fs::path mb = folder_.path() / "CUST.MB";
   fs::permissions(mb, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
   const auto files = snapshot(folder_.path());
-  EXPECT_THROW(packTable(hostStorage(), db_), NotWritableError);
-  EXPECT_THROW(addColumn(hostStorage(), db_, {"X", FieldKind::Short, 2}), NotWritableError);
+  EXPECT_THROW(packTable(hostStorage(), db_), platform::IoError);
+  EXPECT_THROW(addColumn(hostStorage(), db_, {"X", FieldKind::Short, 2}), platform::IoError);
   EXPECT_EQ(snapshot(folder_.path()), files);
   fs::permissions(mb, fs::perms::owner_write, fs::perm_options::add);
 }

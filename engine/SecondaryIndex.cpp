@@ -73,6 +73,20 @@ struct IndexPlan {
   std::vector<int> tableFields;
 };
 
+// Writes the kinds and sizes of the index's fields, and the record size they
+// give, into its kept header bytes, after a field of the table changed its
+// storage (a short widened to a long). The (type, size) pairs follow the fixed
+// part of the header: at 0x78 from level 4 on, at 0x58 before.
+void restampFieldStorage(TableHeader& h) {
+  layOutFields(h);
+  codec::putU16(&h.original.at(0x00), h.recordSize);
+  std::size_t pos = h.hasExtension() ? 0x78 : 0x58;
+  for (const FieldDescriptor& f : h.fields) {
+    h.original.at(pos++) = static_cast<std::uint8_t>(f.kind);
+    h.original.at(pos++) = static_cast<std::uint8_t>(f.sizeByte);
+  }
+}
+
 // The plan, or the reason the index cannot be rebuilt.
 std::variant<IndexPlan, std::string> planIndex(platform::Storage& storage, const FamilyChange& change,
                                               const std::string& xName) {
@@ -101,16 +115,20 @@ std::variant<IndexPlan, std::string> planIndex(platform::Storage& storage, const
       if (old >= 0 && change.sources[j] == old) now = static_cast<int>(j);
     if (now < 0) return "field \"" + f.name + "\" is no longer in the table";
     const FieldDescriptor& target = change.newHeader.fields[now];
-    if (target.kind != f.kind || target.size != f.size) return "field \"" + f.name + "\" has changed";
-    if (!sortsByBytes(f.kind, change.newHeader.sortOrderName))
+    if (!sortsByBytes(target.kind, change.newHeader.sortOrderName))
       return "field \"" + f.name + "\" sorts by the table's language order";
     if (i == 0 && now != old) return "the indexed field \"" + f.name + "\" has moved";
+    // A field whose type changed (a short widened to a long) is indexed as
+    // it now is: the index's field takes the table's new kind and size.
+    header.fields[i].kind = target.kind;
+    header.fields[i].sizeByte = target.sizeByte;
     plan.tableFields.push_back(now);
   }
   bytes[0x04] = fileType;
   bytes[0x2E] = change.newHeader.familyStamp;
   bytes[0x2F] = change.newHeader.changeCount;
   header.original = bytes;
+  restampFieldStorage(header);
   header.fileType = TableHeader::kKeyedTable;  // for the builder: sorted, with an index over it
   header.primaryKeyFields = static_cast<std::uint16_t>(n - 1);
   plan.header = std::move(header);

@@ -4,8 +4,9 @@
 // stale, and the application refuses a table with a stale index. A
 // single-field index (.Xnn with its .Ynn) of a keyed table is rebuilt when its
 // fields are numeric, date, time, logical, or text under the plain byte-order
-// sort ("ascii"); every other index is removed, with a warning naming its
-// files, rather than left out of date.
+// sort ("ascii"), also when a field's type changed (a short widened to a
+// long: the index takes the new type); every other index is removed, with a
+// warning naming its files, rather than left out of date.
 
 #include <filesystem>
 #include <string>
@@ -25,8 +26,8 @@ std::vector<std::string> rewriteSecondaryIndexes(platform::Storage& storage, con
 // After a TableWriter changed records of `dbFile` (and was closed): rebuilds or
 // removes its secondary indexes, crash-safe like a rewrite (run recoverFamily
 // before opening the table after a crash). Returns the warnings; none and no
-// change when the table has no secondary index. Throws NotWritableError when a
-// file of the table is read-only, what the reader throws, platform::IoError.
+// change when the table has no secondary index. Throws what the reader throws,
+// platform::IoError (also when a file of the table is read-only).
 std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, const std::filesystem::path& dbFile);
 
 // Creates the single-field, case-sensitive index of the keyed table `dbFile`

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
@@ -114,20 +115,43 @@ TEST_F(SecondaryIndexTest, IndexesThatCannotBeRebuiltAreRemovedWithAWarning) {
   EXPECT_FALSE(fs::exists(folder_.path() / "CUST.X02"));
   EXPECT_FALSE(fs::exists(folder_.path() / "CUST.Y02"));
 
+  // Qty becomes text, which sorts by the table's language order.
   std::vector<NewField> fields = currentFields(Table(hostStorage(), db_).header());
-  fields[3].definition = {"Qty", FieldKind::Long, 4};
+  fields[3].definition = {"Qty", FieldKind::Alpha, 10};
   const Warnings changed = restructureTable(hostStorage(), db_, fields);
   ASSERT_EQ(changed.size(), 1u);
-  EXPECT_NE(changed[0].find("CUST.X04 and CUST.Y04 removed: field \"Qty\" has changed"), std::string::npos) << changed[0];
+  EXPECT_NE(changed[0].find("CUST.X04 and CUST.Y04 removed: field \"Qty\" sorts by the table's language order"),
+            std::string::npos)
+      << changed[0];
   EXPECT_FALSE(fs::exists(folder_.path() / "CUST.X04"));
   expectIndexMatchesTable(db_, folder_.path() / "CUST.X03", 8);
+}
+
+// Widening a field keeps its index: rebuilt over the new type, beside the
+// other index of the table, both following the format.
+TEST_F(SecondaryIndexTest, AnIndexOnAWidenedFieldIsRebuiltWithTheNewType) {
+  std::vector<NewField> fields = currentFields(Table(hostStorage(), db_).header());
+  fields[3].definition = {"Qty", FieldKind::Long, 4};
+  EXPECT_TRUE(restructureTable(hostStorage(), db_, fields).empty());
+  const fs::path x = folder_.path() / "CUST.X04";
+  expectIndexMatchesTable(db_, x, 4);
+  expectIndexMatchesTable(db_, folder_.path() / "CUST.X03", 8);
+  EXPECT_TRUE(checkTableFiles(hostStorage(), db_).empty());
+  const std::vector<std::uint8_t> index = readFile(x);
+  EXPECT_EQ(index[0x78], static_cast<std::uint8_t>(FieldKind::Long));  // the indexed field's type and size
+  EXPECT_EQ(index[0x79], 4);
+  // Each entry holds the record's widened value.
+  std::map<std::int32_t, std::int32_t> qtyOfId;
+  for (const Entry& entry : readIndex(x, 4)) qtyOfId[entry.id] = *codec::decodeLong(entry.value.data());
+  ASSERT_FALSE(qtyOfId.empty());
+  for (const auto& [id, qty] : qtyOfId) EXPECT_EQ(qty, id % 300) << "id " << id;
 }
 
 TEST_F(SecondaryIndexTest, AReadOnlyIndexIsNotTouched) {
   const fs::path x = folder_.path() / "CUST.X04";
   fs::permissions(x, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
   const std::vector<std::uint8_t> before = readFile(x);
-  EXPECT_THROW(rebuildSecondaryIndexes(hostStorage(), db_), NotWritableError);
+  EXPECT_THROW(rebuildSecondaryIndexes(hostStorage(), db_), platform::IoError);
   EXPECT_EQ(readFile(x), before);
   fs::permissions(x, fs::perms::owner_write, fs::perm_options::add);
 }

@@ -48,8 +48,8 @@ struct ArchivePlan {
 class ArchiveMove {
  public:
   // Copies both tables' files aside and records the plan, durably. Throws
-  // platform::IoError, or engine::NotWritableError when a file of either table
-  // is read-only, having removed what it wrote; nothing is changed then.
+  // platform::IoError (also when a file of either table is read-only),
+  // having removed what it wrote; nothing is changed then.
   ArchiveMove(platform::Storage& storage, std::filesystem::path folder, ArchivePlan plan);
   ArchiveMove(const ArchiveMove&) = delete;
   ArchiveMove& operator=(const ArchiveMove&) = delete;

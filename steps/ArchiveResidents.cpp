@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "steps/ArchiveMove.h"
 #include "steps/ArchiveTableName.h"
+#include "tables/StorageFailure.h"
 
 namespace dorven::app {
 
@@ -58,9 +60,10 @@ void TMain::ArchiveResidents(const Control*) {
   SetCursor(Cursor::Normal);
 }
 
-// A failure is reported and the move undone, never passed to the caller;
-// only a move that cannot be undone ends the run, since the later steps
-// would read residents who are in both tables or in neither.
+// A failure is undone. One of the data (counts that disagree, a key
+// violation) is reported and the run goes on; a storage failure, or a move
+// that cannot be undone, ends the run, since the later steps would fail the
+// same way or read residents who are in both tables or in neither.
 void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName) {
   archiveMoveFailed_ = false;
   std::optional<steps::ArchiveMove> move;
@@ -128,6 +131,9 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
                                     failure + "; undoing it failed (" + undoError.what() +
                                         "), it is undone when a conversion next starts");
     }
+    // A failing storage would fail the later steps too: the run ends here,
+    // the move undone, with this one message.
+    if (tables::isStorageFailure(error)) std::throw_with_nested(std::runtime_error(failure + "; no resident was moved"));
     Memo1.add("WARNING " + failure + "; no resident was moved");
     env_.dialogs.showMessage(failure + "\rNo resident was moved.");
   }

@@ -339,8 +339,9 @@ TEST_F(ArchiveResidentsTest, AnUnkeyedResidentsTableLosesExactlyTheCopiedRecords
 }
 
 // A residents table the delete cannot write, or an archive table the append
-// cannot write: the move is undone, reported, and no cut-off is recorded.
-TEST_F(ArchiveResidentsTest, AFailedMoveIsUndoneAndReportedAndRecordsNoCutOff) {
+// cannot write, is the storage's refusal: the move is undone, the step ends
+// with that one failure, and no cut-off is recorded.
+TEST_F(ArchiveResidentsTest, AFailedMoveIsUndoneAndEndsTheStepAndRecordsNoCutOff) {
   struct Case {
     const char* readOnly;
     bool withArchive;
@@ -356,23 +357,52 @@ TEST_F(ArchiveResidentsTest, AFailedMoveIsUndoneAndReportedAndRecordsNoCutOff) {
     app::TMain& main = archivingWindow(cutOff_);
     main.Memo1.clear();
 
-    main.ArchiveResidents(&main.ConvertBtn);
+    try {
+      main.ArchiveResidents(&main.ConvertBtn);
+      ADD_FAILURE() << "the step went on";
+    } catch (const std::exception& error) {
+      EXPECT_THAT(error.what(), StartsWith("Archiving failed while recording the plan of the move into ARCRES01.DB: "));
+      EXPECT_THAT(error.what(), ::testing::HasSubstr(c.readOnly + std::string(": the file is read-only; no resident was moved")));
+    }
+    fs::permissions(old_ / c.readOnly, fs::perms::owner_write, fs::perm_options::add);
 
     EXPECT_EQ(everyRow(), rowsBefore);
     EXPECT_EQ(fs::exists(old_ / "ARCRES01.DB"), c.withArchive);
-    ASSERT_EQ(warnings(main).size(), 1u);
-    EXPECT_THAT(warnings(main)[0], ::testing::HasSubstr(c.readOnly));
-    EXPECT_EQ(dialogs_.eventsStartingWith("message: ").size(), 1u);
-    EXPECT_EQ(logLines(main).back(), std::string("Finished Archiving") + kTime);
+    EXPECT_THAT(warnings(main), IsEmpty());
+    EXPECT_THAT(dialogs_.events, IsEmpty());
     EXPECT_EQ(archivedUpTo(), "");
     EXPECT_THAT(moveLeftovers(), IsEmpty());
     EXPECT_EQ(main.CurrentCursor(), app::Cursor::Normal);
   }
 }
 
+// An archive table whose Surname is too narrow for the residents moved is a
+// fault of the data, not of the storage: the move is undone, reported, and
+// the run goes on without archiving.
+TEST_F(ArchiveResidentsTest, AMoveTheDataRefusesIsUndoneAndReportedAndTheStepGoesOn) {
+  writeOldTable("APPRES", fiveResidents());
+  templates::TableLayout narrow = archiveLayout("ARCRES01");
+  narrow.fields[kSurname].sizeByte = 2;
+  writeTable(old_, narrow, {{{"Surname", std::string("Ek")}}});
+  const std::vector<std::string> rowsBefore = everyRow();
+  app::TMain& main = archivingWindow(cutOff_);
+  main.Memo1.clear();
+
+  main.ArchiveResidents(&main.ConvertBtn);
+
+  EXPECT_EQ(everyRow(), rowsBefore);
+  ASSERT_EQ(warnings(main).size(), 1u);
+  EXPECT_THAT(warnings(main)[0], ::testing::AllOf(StartsWith("WARNING Archiving failed while copying the residents into ARCRES01.DB: "),
+                                       ::testing::EndsWith("; no resident was moved")));
+  EXPECT_EQ(dialogs_.eventsStartingWith("message: ").size(), 1u);
+  EXPECT_EQ(logLines(main).back(), std::string("Finished Archiving") + kTime);
+  EXPECT_EQ(archivedUpTo(), "");
+  EXPECT_THAT(moveLeftovers(), IsEmpty());
+}
+
 // Every write of the move failing in turn, once: whether the move then stands
-// or was undone, every resident is in exactly one table, and the cut-off is
-// recorded exactly when no failure was reported.
+// or was undone and ended the step, every resident is in exactly one table,
+// and the cut-off is recorded exactly when nothing failed.
 TEST_F(ArchiveResidentsTest, AFailureAtAnyWriteLeavesEveryResidentInExactlyOneTable) {
   for (int failing = 1;; ++failing) {
     SCOPED_TRACE("failing write " + std::to_string(failing));
@@ -383,11 +413,18 @@ TEST_F(ArchiveResidentsTest, AFailureAtAnyWriteLeavesEveryResidentInExactlyOneTa
     useStorage(main, faulty);
     main.Memo1.clear();
 
-    main.ArchiveResidents(&main.ConvertBtn);
+    bool undone = false;
+    try {
+      main.ArchiveResidents(&main.ConvertBtn);
+    } catch (const std::exception& error) {
+      undone = true;
+      EXPECT_THAT(error.what(), ::testing::HasSubstr("; no resident was moved"));
+    }
+    main.CloseAllDatasets();
     useStorage(main, platform::hostStorage());
 
+    EXPECT_THAT(warnings(main), IsEmpty());
     EXPECT_EQ(everyone(), allFive_);
-    const bool undone = !warnings(main).empty();
     EXPECT_EQ(surnamesByTable().at("APPRES.DB").size(), undone ? 5u : 2u);
     EXPECT_EQ(archivedUpTo(), undone ? "" : "01/03/2016");
     EXPECT_THAT(moveLeftovers(), IsEmpty());

@@ -8,6 +8,7 @@
 
 #include "app/Mainmenu.h"
 #include "common/Procsfx.h"
+#include "tables/StorageFailure.h"
 
 namespace dorven::app {
 
@@ -64,13 +65,15 @@ void TMain::BuildAppaccTable() {
     Query5.first();
     while (!Query5.eof()) {
       // A row that does not convert is passed over, as the old application's
-      // data would otherwise stop the conversion; the log names it.
+      // data would otherwise stop the conversion; the log names it. A failing
+      // storage is no fault of the row and ends the run.
       try {
         accKeyInHand_ = Query5.fieldByName("ACCKey").asInteger();
         PostorNottoAppacc("Amount", "R", Query5.fieldByName("RentTF").asBoolean());
         PostorNottoAppacc("Ctax", "C", true);
         PostorNottoAppacc("Misc", "S", true);
       } catch (const std::exception& error) {
+        if (tables::isStorageFailure(error)) throw;  // every later row would fail alike
         ++rowsNotConverted;
         Memo1.add("WARNING ledger row ACCKey " + std::to_string(accKeyInHand_) + " not fully converted: " +
                   error.what());
@@ -105,6 +108,7 @@ void TMain::BuildAppaccTable() {
         const tables::Field& deposit = Table6.fieldByName("DepositKey");
         if (!deposit.isNull() && deposit.asFloat() >= 0.001) appendDepositReceipt(deposit.asFloat());
       } catch (const std::exception& error) {
+        if (tables::isStorageFailure(error)) throw;
         ++keyDepositsNotReceipted;
         Memo1.add("WARNING key deposit of resident " + std::to_string(resKeyInHand_) + " not receipted: " +
                   error.what());

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine/TableWriter.h"
+#include "platform/FaultyStorage.h"
 #include "steps/testing/StepFixture.h"
 
 namespace dorven::steps {
@@ -285,6 +286,35 @@ TEST_F(AppaccFailureTest, ARoomDepositThatFailsEndsTheStepNamingTheResidentAndKe
   std::vector<double> amounts;
   for (const auto& record : newRecords("APPACC.DB")) amounts.push_back(std::get<double>(record[Amount]));
   EXPECT_EQ(amounts, (std::vector<double>{10.0, 30.0, -50.0}));
+}
+
+// A full disk under the version 4 ledger is no fault of a row: the step ends
+// at the first write that fails, with that failure, instead of a warning for
+// every row after it.
+TEST_F(AppaccFailureTest, AFullDiskEndsTheStepAtOnceWithoutAWarningPerRow) {
+  std::vector<OldRecord> ledger;
+  for (std::int64_t key = 1; key <= 1500; ++key) ledger.push_back(plainRow(key, "Rent", 10.0));
+  app::TMain& main = prepared({resident(1, "Smith", kBlank, kBlank)}, ledger, {1});
+  const std::shared_ptr<const platform::DriveMap> drives(std::shared_ptr<void>(), &drives_);
+  platform::FaultyStorage full(platform::hostStorage());
+  full.limitBytes(0);
+  main.Database2.setFileSystem(full, drives);
+
+  try {
+    main.BuildAppaccTable();
+    ADD_FAILURE() << "the step went on over a full disk";
+  } catch (const platform::IoError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("APPACC.DB: write failed: No space left on device"));
+  }
+  try {
+    main.CloseAllDatasets();
+  } catch (const platform::IoError&) {
+    // The ledger's held rows meet the full disk once more.
+  }
+  main.Database2.setFileSystem(platform::hostStorage(), drives);
+
+  EXPECT_TRUE(warnings(main).empty()) << ::testing::PrintToString(main.Memo1.lines());
+  EXPECT_EQ(dialogs_.eventsStartingWith("message: ").size(), 2u);  // the ledger row and resident in hand
 }
 
 }  // namespace

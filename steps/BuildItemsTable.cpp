@@ -5,6 +5,7 @@
 
 #include "app/Mainmenu.h"
 #include "common/Procsfx.h"
+#include "tables/StorageFailure.h"
 
 namespace dorven::app {
 
@@ -68,6 +69,8 @@ bool TMain::AddItems(const std::string& FieldName, const std::string& TableName,
         appended = true;
       } catch (const std::exception& error) {
         // The list goes on without this value; say which one went missing.
+        // A failing storage would fail every later value too: it ends the run.
+        if (tables::isStorageFailure(error)) throw;
         Memo1.add("WARNING item " + type + " \"" + value + "\" not added: " + error.what());
       }
       if (appended) {

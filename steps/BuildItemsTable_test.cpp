@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "common/Procsfx.h"
+#include "platform/FaultyStorage.h"
 #include "steps/testing/StepFixture.h"
 
 namespace dorven::steps {
@@ -172,6 +174,31 @@ TEST_F(BuildItemsTableTest, AValueTheItemFieldCannotTakeIsSkippedWithAWarning) {
   EXPECT_EQ(*(warning - 1), "Started 5 2 Postgrad");
   EXPECT_EQ(*(warning + 1), "Finished 5 6 Postgrad");
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("WARNING", 0) == 0; }), 1);
+}
+
+// A full disk under the items table is no fault of a value: the step ends at
+// the first write that fails, instead of a warning for every value after it.
+TEST_F(BuildItemsTableTest, AFullDiskEndsTheStepAtOnceWithoutAWarningPerValue) {
+  writeOldTable("APPROOMS", {});
+  std::vector<OldRecord> residents;
+  for (std::int64_t key = 1; key <= 3000; ++key) residents.push_back(resident(key, {{"Dep", "dept " + std::to_string(key)}}));
+  writeOldTable("APPRES", residents);
+  app::TMain& main = preparedWindow();
+  const std::shared_ptr<const platform::DriveMap> drives(std::shared_ptr<void>(), &drives_);
+  platform::FaultyStorage full(platform::hostStorage());
+  full.limitBytes(0);
+  main.Database2.setFileSystem(full, drives);
+
+  EXPECT_THROW(main.BuildItemsTable(), platform::IoError);
+  try {
+    main.CloseAllDatasets();
+  } catch (const platform::IoError&) {
+    // The items held in memory meet the full disk once more.
+  }
+  main.Database2.setFileSystem(platform::hostStorage(), drives);
+
+  const std::vector<std::string> log = logLines();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("WARNING", 0) == 0; }), 0);
 }
 
 TEST_F(BuildItemsTableTest, GetcodeAnswersAsASearchFromTheFirstItem) {

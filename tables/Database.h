@@ -10,6 +10,7 @@
 // do for a database that does not keep its connection.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,14 @@ class Database {
   void setFileSystem(platform::Storage& storage, std::shared_ptr<const platform::DriveMap> drives);
   platform::Storage& storage() const;
 
+  // Where the engine's warnings about this database's tables go (an index it
+  // could not rebuild, validity checks it dropped); without a sink they are
+  // lost. The sink is called with the text, without "WARNING".
+  void setWarningSink(std::function<void(const std::string&)> sink) { warningSink_ = std::move(sink); }
+  void warn(const std::string& text) const {
+    if (warningSink_) warningSink_(text);
+  }
+
   // The host folder of path(). Throws FolderNotFoundError when there is no
   // path or no such folder.
   std::filesystem::path hostFolder() const;
@@ -63,6 +72,7 @@ class Database {
   bool connected_ = false;
   platform::Storage* storage_ = nullptr;
   mutable std::shared_ptr<const platform::DriveMap> drives_;
+  std::function<void(const std::string&)> warningSink_;
 };
 
 // The table name with ".db" added when it has no extension ("appres" -> "appres.db").

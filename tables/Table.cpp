@@ -101,7 +101,8 @@ void Table::closeSource() {
   file_.clear();
   // Last, once the table is closed whatever happens: the writer's held
   // changes reach the file here, and a failure to write them is the close's.
-  if (writer) writer->close();
+  if (writer)
+    for (const std::string& warning : writer->close()) database_->warn(warning);
 }
 
 void Table::decode(std::vector<Variant>& row) const {

@@ -9,6 +9,7 @@
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
 #include "tables/Query.h"
+#include "tables/StorageFailure.h"
 
 namespace dorven::tables {
 
@@ -78,19 +79,23 @@ int sizeByteOf(FieldKind kind, std::uint16_t units1, std::uint16_t units2) {
 
 // Rewrites a table that nothing in the program has open, after finishing any
 // interrupted rewrite of it, letting open queries on it take their copy first.
+// The engine's warnings (an index or validity checks it could not keep) go
+// to the database's sink.
 template <class Rewrite>
 void rewriteClosedTable(Database& database, const std::filesystem::path& file, Rewrite rewrite) {
   OpenTables& opens = OpenTables::instance();
   if (opens.isOpen(file)) throw TableInUseError(file);
   engine::recoverFamily(database.storage(), file.parent_path(), file.stem().string());
   opens.aboutToChange(file);
+  engine::Warnings warnings;
   try {
-    rewrite();
+    warnings = rewrite();
   } catch (...) {
     opens.changed(file);
     throw;
   }
   opens.changed(file);
+  for (const std::string& warning : warnings) database.warn(warning);
 }
 
 std::string inTableCodePage(Database& database, const std::filesystem::path& file, const std::string& name) {
@@ -107,10 +112,10 @@ void alterTable(Database& database, const sql::AlterTableStatement& statement) {
       FieldKind kind = fieldKindOf(add->type.kind);
       int sizeByte = kind == FieldKind::Bcd ? add->type.scale : sizeByteFor(kind, add->type.size);
       engine::FieldDefinition definition{inTableCodePage(database, file, add->name), kind, sizeByte};
-      rewriteClosedTable(database, file, [&] { engine::addColumn(database.storage(), file, definition); });
+      rewriteClosedTable(database, file, [&] { return engine::addColumn(database.storage(), file, definition); });
     } else {
       const std::string name = inTableCodePage(database, file, std::get<sql::DropColumn>(action).name);
-      rewriteClosedTable(database, file, [&] { engine::dropColumn(database.storage(), file, name); });
+      rewriteClosedTable(database, file, [&] { return engine::dropColumn(database.storage(), file, name); });
     }
   }
 }
@@ -131,9 +136,11 @@ void AddFieldtoTable(Database& database, std::string_view tableName, std::string
     Query query(database);
     query.setSql({addFieldStatement(tableName, fieldName, sqlType, size, add)});
     query.execSql();
-  } catch (...) {
+  } catch (const std::exception& error) {
     // A second conversion of the same data meets the column already there:
-    // every failure here is passed over, as the conversion expects.
+    // the data's faults are passed over, as the conversion expects; a
+    // storage that fails would fail every later step too.
+    if (isStorageFailure(error)) throw;
   }
 }
 
@@ -152,9 +159,11 @@ void ChangeAFieldTypetoLongInteger(Database& database, std::string_view tableNam
     change.FieldType = logical::kInt32;
     ChangeField(table, table.fieldByName(fieldName), change);
     table.close();
-  } catch (...) {
-    // Missing table or field, a refused exclusive open, values that do not
-    // convert: the column stays as it is, without a word.
+  } catch (const std::exception& error) {
+    // Missing table or field, values that do not convert: the column stays
+    // as it is, without a word. A failing storage, or the table held by
+    // another open, is not the data's and goes on up.
+    if (isStorageFailure(error)) throw;
   }
 }
 
@@ -185,7 +194,7 @@ void ChangeField(Table& table, const Field& field, FieldChangeRecord change) {
   Database& database = table.database();
   table.close();
   database.connect();
-  rewriteClosedTable(database, file, [&] { engine::restructureTable(database.storage(), file, fields); });
+  rewriteClosedTable(database, file, [&] { return engine::restructureTable(database.storage(), file, fields); });
 }
 
 void PackParadoxTable(Table& table, Database& database) {
@@ -193,9 +202,11 @@ void PackParadoxTable(Table& table, Database& database) {
   table.close();
   try {
     const std::filesystem::path file = database.tableFile(table.tableName());
-    rewriteClosedTable(database, file, [&] { engine::packTable(database.storage(), file); });
-  } catch (...) {
-    // The engine's answer to a pack is not examined: the table stays as it was.
+    rewriteClosedTable(database, file, [&] { return engine::packTable(database.storage(), file); });
+  } catch (const std::exception& error) {
+    // A pack the table's data refuses leaves the table as it was, unreported;
+    // a failing storage is reported.
+    if (isStorageFailure(error)) throw;
   }
 }
 

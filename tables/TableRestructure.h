@@ -47,15 +47,16 @@ inline constexpr std::uint16_t kMoney = 21, kMemo = 22, kBinary = 23, kFormatted
 std::string addFieldStatement(std::string_view tableName, std::string_view fieldName, std::string_view sqlType,
                               std::int32_t size, bool add);
 
-// Adds (or drops) one column by the statement above on `database`. Never
-// fails to the caller: a missing table, a column already there, a table in
-// use are passed over without a word.
+// Adds (or drops) one column by the statement above on `database`. A missing
+// table or a column already there is passed over without a word; a storage
+// failure (tables/StorageFailure.h: an I/O error, the table in use) is thrown.
 void AddFieldtoTable(Database& database, std::string_view tableName, std::string_view fieldName,
                      std::string_view sqlType, std::int32_t size, bool add);
 
 // Makes the column a 32-bit integer column unless it is one already, keeping
-// its values. Never fails to the caller (missing table or field, refused
-// exclusive open, values that do not convert: the table is left as it was).
+// its values. A missing table or field, or values that do not convert, leave
+// the table as it was without a word; a storage failure (an I/O error, the
+// table held by another open) is thrown, the table as it was.
 void ChangeAFieldTypetoLongInteger(Database& database, std::string_view tableName, std::string_view fieldName);
 
 // Changes one field of `table`, which must be open exclusively, as `change`
@@ -63,12 +64,14 @@ void ChangeAFieldTypetoLongInteger(Database& database, std::string_view tableNam
 // the table is closed afterwards. Throws DatabaseError "Table must be opened
 // to restructure" / "Table must be opened exclusively to restructure" (the
 // table untouched and left as it was), DatabaseError for a type code that
-// names no field kind, and the engine's errors.
+// names no field kind, and the engine's errors. The engine's warnings go to
+// the database's sink, as they do for every rewrite here.
 void ChangeField(Table& table, const Field& field, FieldChangeRecord change);
 
 // Packs the table (records in table order, blocks full): connects the
 // database, closes the table, and rewrites it. A pack that fails leaves the
-// table as it was and is not reported.
+// table as it was: one the table's data refuses is not reported, a storage
+// failure is thrown.
 void PackParadoxTable(Table& table, Database& database);
 
 }  // namespace dorven::tables

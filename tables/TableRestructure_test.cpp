@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <functional>
 
 #include "engine/Errors.h"
+#include "engine/FamilyRewrite.h"
+#include "engine/IndexCheck.h"
+#include "engine/SecondaryIndex.h"
+#include "engine/Table.h"
 #include "engine/TableWriter.h"
 #include "tables/Catalogue.h"
 #include "tables/DatabaseError.h"
 #include "tables/Query.h"
+#include "platform/FaultyStorage.h"
+#include "platform/testing/ScratchFolder.h"
 #include "tables/testing/TablesFixture.h"
 
 namespace dorven::tables {
@@ -112,7 +121,7 @@ TEST_F(Restructuring, AddFieldtoTableAddsBlankColumnsAndASecondRunChangesNothing
   main.AddFieldtoTable("APPNONE.DB", "CTax", "Money", 0, true);  // no such table
   Table open(main.Database1, "APPACC.DB");
   open.open();
-  main.AddFieldtoTable("APPACC.DB", "Other", "Money", 0, true);  // in use
+  EXPECT_THROW(main.AddFieldtoTable("APPACC.DB", "Other", "Money", 0, true), TableInUseError);  // a lock
   open.close();
   EXPECT_EQ(fileBytes(), before);
 
@@ -135,12 +144,85 @@ TEST_F(Restructuring, ChangeAFieldTypetoLongIntegerKeepsNamePlaceAndValues) {
   EXPECT_EQ(fileBytes(), before);
 }
 
-TEST_F(Restructuring, ChangeAFieldTypetoLongIntegerIsSkippedWhileTheTableIsOpen) {
+// A table held by another open is a lock, not a fault of the data: each
+// change says so, and the table stays as it was.
+TEST_F(Restructuring, ATableHeldByAnotherOpenIsNotChangedAndTheChangeSaysSo) {
   Table open(database_, "APPACC.DB");
   open.open();
   const std::string before = fileBytes();
-  ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "Reskeyno");
+  EXPECT_THROW(ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "Reskeyno"), TableInUseError);
+  EXPECT_THROW(AddFieldtoTable(database_, "APPACC.DB", "CTax", "Money", 0, true), TableInUseError);
   EXPECT_EQ(fileBytes(), before);
+}
+
+// A storage that fails at any write of a column change or a pack: the failure
+// reaches the caller, and the table is as it was (with the next change's
+// recovery); once nothing fails the change is made. The data's own faults
+// stay silent, as the conversion expects.
+TEST_F(Restructuring, AFailingStorageReachesTheCallerOfEveryChangeAndThePack) {
+  struct Case {
+    const char* what;
+    std::function<void(Database&)> change;
+    std::vector<Layout> after;
+  };
+  std::vector<Layout> withCTax = original_;
+  withCTax.push_back({"CTax", FieldType::Currency, 0});
+  std::vector<Layout> wider = original_;
+  wider[1].type = FieldType::Integer;
+  const std::vector<Case> cases = {
+      {"add a column", [](Database& d) { AddFieldtoTable(d, "APPACC.DB", "CTax", "Money", 0, true); }, withCTax},
+      {"widen a column", [](Database& d) { ChangeAFieldTypetoLongInteger(d, "APPACC.DB", "Reskeyno"); }, wider},
+      {"pack",
+       [](Database& d) {
+         Table table(d, "APPACC.DB");
+         PackParadoxTable(table, d);
+       },
+       original_},
+  };
+  const auto drives =
+      std::make_shared<const platform::DriveMap>(std::vector<platform::DriveMap::Drive>{{'C', scratch_.path()}});
+  for (const Case& c : cases) {
+    for (int failing = 1;; ++failing) {
+      SCOPED_TRACE(std::string(c.what) + ", failing operation " + std::to_string(failing));
+      SetUp();
+      platform::FaultyStorage faulty(platform::hostStorage());
+      faulty.failAt(failing);
+      database_.setFileSystem(faulty, drives);
+      bool failed = false;
+      try {
+        c.change(database_);
+      } catch (const platform::IoError&) {
+        failed = true;
+      }
+      database_.setFileSystem(platform::hostStorage(), drives);
+      // What a failed rewrite left is finished or undone before the next change.
+      engine::recoverFamily(platform::hostStorage(), dataFolder(), "APPACC");
+      // A failure after the new table stood (deleting the old one's backup)
+      // is passed over: the change is made.
+      EXPECT_EQ(layout(), failed ? original_ : c.after);
+      EXPECT_EQ(content().size(), values_.size());
+      if (failed) {
+        EXPECT_EQ(content(), values_);
+      }
+      if (faulty.operations() < failing) break;
+    }
+    const std::string changed = fileBytes();
+    c.change(database_);  // the data's fault now (the column is there), or nothing to do: silent
+    if (std::string(c.what) != "pack") {
+      EXPECT_EQ(fileBytes(), changed);
+    }
+  }
+}
+
+// What the engine could not keep of a table reaches the database's sink.
+TEST_F(Restructuring, TheEngineWarningsReachTheDatabaseSink) {
+  std::vector<std::string> warnings;
+  database_.setWarningSink([&](const std::string& text) { warnings.push_back(text); });
+  scratch_.file("data/APPACC.X02", "an index of an unkeyed table");
+  ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "Reskeyno");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "secondary index APPACC.X02 removed: an index of an unkeyed table");
+  EXPECT_FALSE(std::filesystem::exists(dataFolder() / "APPACC.X02"));
 }
 
 TEST_F(Restructuring, ChangeFieldNeedsTheTableOpenExclusivelyAndChangesNothingOtherwise) {
@@ -244,6 +326,61 @@ class KeyedRestructuring : public testing::TablesFixture {
     return result;
   }
 };
+
+// The entries of a secondary index (its fields, the hint last), read as the
+// table of its fields that the file is laid out as.
+std::vector<std::vector<engine::Value>> indexEntries(const std::filesystem::path& x) {
+  std::string bytes = platform::testing::contentOf(x);
+  bytes[0x04] = 2;  // an unkeyed table's type, so that the reader takes it
+  const std::filesystem::path copy = x.parent_path() / "ENTRIES.DB";
+  std::ofstream(copy, std::ios::binary) << bytes;
+  engine::Table table(platform::hostStorage(), copy);
+  std::vector<std::vector<engine::Value>> entries;
+  for (engine::RecordCursor c = table.records(); c.next();) {
+    entries.emplace_back();
+    table.readRecord(c.record(), entries.back());
+  }
+  std::filesystem::remove(copy);
+  return entries;
+}
+
+// The run's changes to a ledger with secondary indexes on Reskeyno and on
+// Amount: both indexes stay, over the widened Reskeyno, in the order of their
+// values, each entry pointing at the block that holds its record.
+TEST_F(KeyedRestructuring, TheRunsColumnChangesKeepEverySecondaryIndex) {
+  const std::filesystem::path db = dataFolder() / "APPACC.DB";
+  engine::createSecondaryIndex(platform::hostStorage(), db, "Reskeyno");
+  engine::createSecondaryIndex(platform::hostStorage(), db, "Amount");
+  std::vector<std::string> warnings;
+  database_.setWarningSink([&](const std::string& text) { warnings.push_back(text); });
+
+  AddFieldtoTable(database_, "APPACC.DB", "CTax", "Money", 0, true);
+  AddFieldtoTable(database_, "APPACC.DB", "Misc", "Money", 0, true);
+  ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "Reskeyno");
+
+  EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+  EXPECT_TRUE(engine::checkTableFiles(platform::hostStorage(), db).empty());
+  struct IndexCase {
+    const char* file;
+    int field;
+  };
+  for (const IndexCase index : {IndexCase{"APPACC.X02", 1}, IndexCase{"APPACC.X03", 2}}) {
+    SCOPED_TRACE(index.file);
+    ASSERT_TRUE(std::filesystem::exists(dataFolder() / index.file));
+    const std::string bytes = platform::testing::contentOf(dataFolder() / index.file);
+    EXPECT_EQ(bytes[0x04], 3);
+    EXPECT_EQ(bytes[0x15], index.field + 1);
+    // The table's records as the index should hold them: (value, key, block 1).
+    std::vector<std::vector<engine::Value>> expected;
+    const engine::Table table(platform::hostStorage(), db);
+    EXPECT_EQ(table.header().fields[1].kind, FieldKind::Long);
+    for (engine::RecordCursor c = table.records(); c.next();)
+      expected.push_back({table.value(c.record(), index.field), table.value(c.record(), 0),
+                          std::int64_t{c.blockNumber()}});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(indexEntries(dataFolder() / index.file), expected);
+  }
+}
 
 TEST_F(KeyedRestructuring, TheKeyAndItsIndexStayInStepThroughAChangeAndAPack) {
   ChangeAFieldTypetoLongInteger(database_, "APPACC.DB", "Reskeyno");

@@ -141,7 +141,8 @@ TEST_F(FaultSurvivalTest, AReadOnlyOldFolderIsLeftAsItWas) {
 }
 
 // Another open of this program holds the ledger table exclusively while a
-// run starts: the changes to it are refused, and the table stays as it was.
+// run starts: the first change to it is refused, the run ends there saying
+// so, and the table stays as it was.
 TEST_F(FaultSurvivalTest, ATableHeldExclusivelyIsLeftAsItWas) {
   // Drive Z: is the host's root, as for the built program; the program's own
   // folder (with its templates) is the built program's.
@@ -164,10 +165,9 @@ TEST_F(FaultSurvivalTest, ATableHeldExclusivelyIsLeftAsItWas) {
   const int status = runConvert(context, args, out, err);
   ledger.close();
 
-  // The ledger's changes are passed over without a word, as they always may;
-  // the ledger step then meets the old narrow key.
   EXPECT_EQ(status, 1) << out.str();
-  EXPECT_EQ(err.str(), "Error: Type mismatch for field 'Reskeyno', expecting: Integer actual: SmallInt\n") << out.str();
+  EXPECT_EQ(err.str(), "Error: Table is busy: " + (old() / "APPACC.DB").string() + " is open elsewhere in the program\n")
+      << out.str();
   expectOldDataWhole(pristine(), old(), "a table held exclusively");
   EXPECT_EQ(platform::testing::contentOf(old() / "APPACC.DB"), platform::testing::contentOf(pristine() / "APPACC.DB"));
 }
@@ -216,36 +216,39 @@ TEST_F(FullDiskTest, WhileRewritingAnOldTableTheOldTableStays) {
   const int write = firstWriteInto("/run/old/APPACC.DB.dvnew");
   ASSERT_GT(write, 0);
   const ProgramResult result = runOnFullDiskFrom(write);
-  // The added columns fail without a word, as they always may; the archive
-  // move fails, is undone and says so; the first table of the target then
-  // finds the disk full.
+  // The first column added to the ledger finds the disk full: the run ends
+  // there, once, naming the file.
   EXPECT_EQ(result.status, 1) << result.out;
-  EXPECT_NE(result.out.find("WARNING Archiving failed while recording the plan of the move into ARCRES01.DB: " +
-                            old().string() + "/ARCRES01.DB.dvarc: write failed: No space left on device; no resident was moved\n"),
-            std::string::npos)
-      << result.out;
-  EXPECT_EQ(result.err, kFullTarget(area_.path()));
+  EXPECT_EQ(result.err, "Error: " + old().string() + "/APPACC.DB.dvnew: write failed: No space left on device\n");
+  EXPECT_EQ(result.out.find("WARNING"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("Started Copying Source Files"), std::string::npos) << result.out;
   expectOldDataWhole(pristine(), old(), "full disk in the old folder");
   for (const auto& entry : fs::directory_iterator(old()))
     EXPECT_EQ(entry.path().string().find(".dv"), std::string::npos) << "left behind: " << entry.path();
 }
 
 // One failed write while the archive move deletes from the residents table: the move
-// is undone, the user is told, and the run goes on to the end.
-TEST_F(FullDiskTest, AFailedWriteInTheArchiveMoveIsUndoneAndTheRunFinishes) {
+// is undone, and the run ends there saying so; the next run archives and finishes.
+TEST_F(FullDiskTest, AFailedWriteInTheArchiveMoveIsUndoneAndEndsTheRun) {
   if (!testing::straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
   const int write = firstWriteInto("/run/old/APPRES.DB>");
   ASSERT_GT(write, 0);
   const ProgramResult result = area_.run(kConvert, "strace -f -qq -o /dev/null -e trace=pwrite64 -e "
                                                    "inject=pwrite64:error=ENOSPC:when=" + std::to_string(write));
-  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
   const std::string failure = "Archiving failed while deleting the archived residents from APPRES.DB: " +
-                              old().string() + "/APPRES.DB: write failed: No space left on device";
-  EXPECT_NE(result.out.find("WARNING " + failure + "; no resident was moved\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("Message: " + failure), std::string::npos) << result.out;
+                              old().string() + "/APPRES.DB: write failed: No space left on device; no resident was moved";
+  EXPECT_EQ(result.err, "Error: " + failure + "\n");
+  EXPECT_EQ(result.out.find("WARNING"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("Message: "), std::string::npos) << result.out;
   expectOldDataWhole(pristine(), old(), "a failed write in the archive move");
   const TableImage residents = testing::readTable(old() / "APPRES.DB");
   EXPECT_EQ(residents.records.size(), testing::readTable(pristine() / "APPRES.DB").records.size());
+
+  const ProgramResult next = area_.run(kConvert);
+  EXPECT_EQ(next.status, 0) << next.out << next.err;
+  EXPECT_LT(testing::readTable(old() / "APPRES.DB").records.size(), residents.records.size());
+  expectOldDataWhole(pristine(), old(), "the run after the failed archive move");
 }
 
 }  // namespace
