@@ -120,6 +120,7 @@ void TMain::ConvertData(const Control* Sender) {
   DoLog("Converting", true);
   // An archiving cut short by a crash left residents in two tables or none.
   RecoverArchiveMove();
+  checkOldTables();
   // The old ledger table must bind to the version 2 layout with its added
   // columns; a table that already has them is left alone, and a failure here
   // does not stop the run.

@@ -200,6 +200,10 @@ class TMain : public tables::Catalogue {
   bool archiveMoveFailed_ = false;
   void RecoverArchiveMove();
 
+  // Throws RunRefusal naming the first table the run will open in the old
+  // folder whose structure does not add up, or that cannot be read.
+  void checkOldTables();
+
   MainEnvironment env_;
   Cursor cursor_ = Cursor::Normal;
   ClickResult lastClick_ = ClickResult::None;
