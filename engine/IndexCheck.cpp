@@ -121,7 +121,8 @@ class Checker {
       }
       const std::uint8_t* block = blockAt(b);
       const int count = static_cast<std::int16_t>(getU16(block + 4)) / recordSize + 1;
-      if (count <= 0 || kDataBlockHeaderSize + count * recordSize > blockSize) {
+      // An empty index block names nothing: only our writer's rules forbid it.
+      if (count < 0 || (count == 0 && writerRules_) || kDataBlockHeaderSize + count * recordSize > blockSize) {
         problem(where + "block " + std::to_string(b) + " has a bad record count");
         return std::nullopt;
       }

@@ -166,8 +166,9 @@ TEST_F(FaultSurvivalTest, ATableThatDoesNotAddUpIsRefusedBeforeAnyChange) {
     for (const auto& entry : fs::directory_iterator(old())) names.insert(entry.path().filename().string());
     for (const auto& entry : fs::directory_iterator(area_.path() / "spoiled")) {
       EXPECT_EQ(names.erase(entry.path().filename().string()), 1u) << entry.path();
-      EXPECT_EQ(platform::testing::contentOf(old() / entry.path().filename()), platform::testing::contentOf(entry.path()))
-          << entry.path();
+      EXPECT_TRUE(platform::testing::contentOf(old() / entry.path().filename()) ==
+                  platform::testing::contentOf(entry.path()))
+          << entry.path() << " changed";
     }
     EXPECT_TRUE(names.empty()) << "new files in the old folder: " << *names.begin();
   }
