@@ -121,7 +121,7 @@ std::uint32_t recordCountOf(const fs::path& table) {
 TEST_F(FaultSurvivalTest, ATableThatDoesNotAddUpIsRefusedBeforeAnyChange) {
   struct Case {
     const char* what;
-    std::function<std::string()> spoil;  // returns the message, the folder's path left out
+    std::function<std::string()> spoil;  // returns the message or its start, the folder's path left out
   };
   // The chain ends after its first block; the header still counts every record.
   const auto cutAfterFirstBlock = [&](const std::string& table) {
@@ -150,6 +150,13 @@ TEST_F(FaultSurvivalTest, ATableThatDoesNotAddUpIsRefusedBeforeAnyChange) {
          patch("Appbank.DB", 0x5C, "\x01\x02\x03\x04");
          return std::string("/Appbank.DB is password protected");
        }},
+      // The storage's own refusal, whatever its words: the file is named first.
+      {"a folder in place of a table",
+       [&] {
+         fs::remove(old() / "APPROOMS.DB");
+         fs::create_directory(old() / "APPROOMS.DB");
+         return std::string("/APPROOMS.DB");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,13 +166,17 @@ TEST_F(FaultSurvivalTest, ATableThatDoesNotAddUpIsRefusedBeforeAnyChange) {
     area_.copyFolder("run/old", "spoiled");
     const ProgramResult result = area_.run(kConvert);
     EXPECT_EQ(result.status, 3) << result.out << result.err;
-    EXPECT_NE(result.out.find("Not converted: " + message + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Not converted: " + message), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Message: " + message), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Started Adding CTax"), std::string::npos) << result.out;
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(old())) names.insert(entry.path().filename().string());
     for (const auto& entry : fs::directory_iterator(area_.path() / "spoiled")) {
       EXPECT_EQ(names.erase(entry.path().filename().string()), 1u) << entry.path();
+      if (entry.is_directory()) {
+        EXPECT_TRUE(fs::is_directory(old() / entry.path().filename())) << entry.path();
+        continue;
+      }
       EXPECT_TRUE(platform::testing::contentOf(old() / entry.path().filename()) ==
                   platform::testing::contentOf(entry.path()))
           << entry.path() << " changed";
