@@ -151,6 +151,7 @@ void TMain::ConvertData(const Control* Sender) {
   DoLog("Converting", true);
   // A crash may have left tables mid-rewrite and residents in two tables or none.
   RecoverOldFolder();
+  checkOldTables();
   // The old ledger table must bind to the version 2 layout with its added
   // columns; a table that already has them is left alone, and a fault of the
   // data here does not stop the run. A failing storage does: a column left

@@ -204,6 +204,10 @@ class TMain : public tables::Catalogue {
   // that do not prove their state refuse the run (RunRefusal).
   void RecoverOldFolder();
 
+  // Throws RunRefusal naming the first table the run will open in the old
+  // folder whose structure does not add up, or that cannot be read.
+  void checkOldTables();
+
   MainEnvironment env_;
   Cursor cursor_ = Cursor::Normal;
   ClickResult lastClick_ = ClickResult::None;

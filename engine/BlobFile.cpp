@@ -17,6 +17,7 @@ constexpr std::uint8_t kSingleBlobIndex = 0xFF;
 constexpr std::uint32_t kSingleBlobDataOffset = 9;
 constexpr std::uint32_t kEntryArrayOffset = 0x0C;
 constexpr std::uint32_t kEntriesPerBlock = 64;
+constexpr std::uint32_t kEntrySize = 5;
 constexpr std::uint32_t kChunkSize = 16;
 
 }  // namespace
@@ -28,31 +29,36 @@ BlobFile::BlobFile(platform::Storage& storage, const std::filesystem::path& file
     throw CorruptFileError(path_, "not a blob file (no header block)");
 }
 
-std::string BlobFile::read(const codec::BlobDescriptor& d) const {
+BlobFile::Place BlobFile::locate(const codec::BlobDescriptor& d) const {
   const std::uint64_t base = d.offsetAndIndex & 0xFFFFFF00u;
   const std::uint32_t index = d.offsetAndIndex & 0xFFu;
   auto fail = [&](const std::string& what) -> CorruptFileError {
     return CorruptFileError(path_, "blob at offset " + std::to_string(base) + ": " + what);
   };
-  if (base == 0 || base + kMbBlockSize > size_) throw fail("outside the file");
+  if (base == 0 || base >= size_) throw fail("outside the file");
+  // Other writers leave the last block short of its padding: only the bytes
+  // the block header and the value occupy must be there.
+  const std::size_t inFile = static_cast<std::size_t>(std::min<std::uint64_t>(kMbBlockSize, size_ - base));
   if (base != heldBlockOffset_) {
     heldBlockOffset_ = 0;
-    heldBlock_.resize(kMbBlockSize);
-    if (file_->readAt(base, heldBlock_) != kMbBlockSize) throw fail("block truncated");
+    heldBlock_.assign(kMbBlockSize, 0);
+    if (file_->readAt(base, {heldBlock_.data(), inFile}) != inFile) throw fail("block truncated");
     heldBlockOffset_ = base;
   }
   const std::uint8_t* head = heldBlock_.data();
-  std::uint64_t dataOffset = 0;
+  Place place{0, head[0] == kSuballocatedType};
   if (head[0] == kSingleBlobType) {
+    if (inFile < kSingleBlobDataOffset) throw fail("block header runs past the end of the file");
     if (index != kSingleBlobIndex) throw fail("single-blob block addressed with entry " + std::to_string(index));
     std::uint32_t storedLength = codec::getU32(head + 3);
     if (storedLength != d.length)
       throw fail("length " + std::to_string(storedLength) + " differs from the record's " + std::to_string(d.length));
     if (codec::getU16(head + 7) != d.modNumber) throw fail("blob has been modified (modification number differs)");
-    dataOffset = base + kSingleBlobDataOffset;
+    place.offset = base + kSingleBlobDataOffset;
   } else if (head[0] == kSuballocatedType) {
     if (index >= kEntriesPerBlock) throw fail("entry index " + std::to_string(index) + " out of range");
-    const std::uint8_t* entry = head + kEntryArrayOffset + 5 * index;
+    if (inFile < kEntryArrayOffset + kEntrySize * (index + 1)) throw fail("block header runs past the end of the file");
+    const std::uint8_t* entry = head + kEntryArrayOffset + kEntrySize * index;
     std::uint32_t chunk = entry[0], chunks = entry[1], tail = entry[4];
     if (chunk == 0 || chunks == 0) throw fail("entry " + std::to_string(index) + " is unused");
     std::uint32_t length = (chunks - 1) * kChunkSize + tail;
@@ -60,15 +66,22 @@ std::string BlobFile::read(const codec::BlobDescriptor& d) const {
       throw fail("entry length " + std::to_string(length) + " differs from the record's " + std::to_string(d.length));
     if (codec::getU16(entry + 2) != d.modNumber) throw fail("blob has been modified (modification number differs)");
     if (chunk * kChunkSize + length > kMbBlockSize) throw fail("entry runs past its block");
-    dataOffset = base + chunk * kChunkSize;
+    place.offset = base + chunk * kChunkSize;
   } else {
     throw fail("block type " + std::to_string(head[0]) + " holds no blob");
   }
-  if (dataOffset + d.length > size_) throw fail("value runs past the end of the file");
-  if (head[0] == kSuballocatedType)
-    return std::string(reinterpret_cast<const char*>(head) + (dataOffset - base), d.length);
+  if (place.offset + d.length > size_) throw fail("value runs past the end of the file");
+  return place;
+}
+
+void BlobFile::check(const codec::BlobDescriptor& descriptor) const { locate(descriptor); }
+
+std::string BlobFile::read(const codec::BlobDescriptor& d) const {
+  const Place place = locate(d);
+  if (place.inHeldBlock)
+    return std::string(reinterpret_cast<const char*>(heldBlock_.data()) + (place.offset - heldBlockOffset_), d.length);
   std::string value(d.length, '\0');
-  file_->readAt(dataOffset, {reinterpret_cast<std::uint8_t*>(value.data()), value.size()});
+  file_->readAt(place.offset, {reinterpret_cast<std::uint8_t*>(value.data()), value.size()});
   return value;
 }
 

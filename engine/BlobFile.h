@@ -1,7 +1,9 @@
 #pragma once
 // Reading values out of a table's .MB file: single-blob blocks (type 2) and
 // suballocated blocks (type 3). Every pointer and length is checked against the
-// file; a mismatch is a CorruptFileError naming the .MB. Reads see the file as
+// file; a mismatch is a CorruptFileError naming the .MB. A value is read when
+// every byte its block header and its data occupy is in the file, whether or
+// not the last block is padded to its full 4096 bytes. Reads see the file as
 // it was when the block was read: a reader is reopened after the file changes.
 
 #include <cstdint>
@@ -25,8 +27,17 @@ class BlobFile {
 
   // The stored value the descriptor points at (for graphics, with the 8-byte prefix).
   std::string read(const codec::BlobDescriptor& descriptor) const;
+  // Checks what read checks without reading the value itself.
+  void check(const codec::BlobDescriptor& descriptor) const;
 
  private:
+  // Where a value starts in the file, and whether the held block holds it whole.
+  struct Place {
+    std::uint64_t offset;
+    bool inHeldBlock;
+  };
+  Place locate(const codec::BlobDescriptor& descriptor) const;
+
   std::filesystem::path path_;
   std::unique_ptr<platform::ReadableFile> file_;
   std::uint64_t size_;

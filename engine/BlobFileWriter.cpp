@@ -42,7 +42,9 @@ BlobFileWriter::BlobFileWriter(platform::Storage& storage, const std::filesystem
   std::uint64_t size = file_->size();
   if (size < kMbBlockSize || file_->readAt(0, header_) != kMbBlockSize || header_[0] != 0)
     throw CorruptFileError(path_, "not a blob file (no header block)");
-  end_ = size / kMbBlockSize * kMbBlockSize;
+  // A last block that another writer left short keeps its bytes: new blocks
+  // start where its padding would end, and the gap reads as zeros.
+  end_ = (size + kMbBlockSize - 1) / kMbBlockSize * kMbBlockSize;
   modNumber_ = std::max<std::uint16_t>(codec::getU16(&header_[3]), 1);
 }
 

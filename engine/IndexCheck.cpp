@@ -9,6 +9,7 @@
 #include "engine/BlobFile.h"
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
+#include "engine/Errors.h"
 #include "engine/PrimaryIndex.h"
 #include "engine/Table.h"
 
@@ -43,19 +44,26 @@ struct ChainBlock {
   int records;
 };
 
+// Every rule of the format our writer keeps, or only whether each block the
+// .PX names lies inside its file (what a reader of any engine's files can ask).
+enum class Rules { Writer, References };
+
 class Checker {
  public:
-  Checker(platform::Storage& storage, const fs::path& dbFile) : storage_(storage), dbFile_(dbFile) {}
+  Checker(platform::Storage& storage, const fs::path& dbFile, Rules rules)
+      : storage_(storage), dbFile_(dbFile), writerRules_(rules == Rules::Writer) {}
 
-  std::vector<std::string> run(bool headerRules) {
-    bytes_ = readAll(storage_, dbFile_);
+  std::vector<std::string> run() {
     Table table(storage_, dbFile_);
     h_ = table.header();
-    walkChain();
-    if (headerRules) checkHeader();
+    if (writerRules_) {
+      bytes_ = readAll(storage_, dbFile_);
+      walkChain();
+      checkHeader();
+    }
     if (h_.keyed()) {
       auto px = findCompanionFile(storage_, dbFile_, ".px");
-      if (!px) problem("a keyed table without a .PX");
+      if (!px) rule("a keyed table without a .PX");
       else checkIndex(*px);
     }
     return problems_;
@@ -63,20 +71,20 @@ class Checker {
 
   void checkIndex(const fs::path& pxFile) {
     const std::vector<std::uint8_t> px = readAll(storage_, pxFile);
-    const std::string where = pxFile.filename().string() + ": ";
+    const std::string where = writerRules_ ? pxFile.filename().string() + ": " : std::string();
     if (px.size() < 0x58) return problem(where + "shorter than its header");
     const int keyBytes = keySize(h_);
     const int recordSize = keyBytes + 6;
-    if (getU16(&px[0x00]) != recordSize) problem(where + "record size " + std::to_string(getU16(&px[0x00])) + ", not " + std::to_string(recordSize));
-    if (px[0x04] != kPrimaryIndexType) problem(where + "file type " + std::to_string(px[0x04]) + ", not 1");
-    if (getU16(&px[0x21]) != h_.primaryKeyFields) problem(where + "key field count differs from the table's");
-    if (px[0x29] != h_.sortOrder) problem(where + "sort order byte differs from the table's");
-    if (px[0x2C] != bytes_[0x2D]) problem(where + "stamp 0x2C differs from the table's byte 0x2D");
-    if (px[0x39] != h_.fileVersionId) problem(where + "version differs from the table's");
+    if (getU16(&px[0x00]) != recordSize) rule(where + "record size " + std::to_string(getU16(&px[0x00])) + ", not " + std::to_string(recordSize));
+    if (px[0x04] != kPrimaryIndexType) rule(where + "file type " + std::to_string(px[0x04]) + ", not 1");
+    if (getU16(&px[0x21]) != h_.primaryKeyFields) rule(where + "key field count differs from the table's");
+    if (px[0x29] != h_.sortOrder) rule(where + "sort order byte differs from the table's");
+    if (px[0x2C] != h_.changeCount) rule(where + "stamp 0x2C differs from the table's byte 0x2D");
+    if (px[0x39] != h_.fileVersionId) rule(where + "version differs from the table's");
     for (int i = 0; i < h_.primaryKeyFields; ++i)
       if (0x58 + 2 * i + 1 >= static_cast<int>(px.size()) || px[0x58 + 2 * i] != static_cast<std::uint8_t>(h_.fields[i].kind) ||
           px[0x58 + 2 * i + 1] != static_cast<std::uint8_t>(h_.fields[i].sizeByte))
-        problem(where + "key field " + std::to_string(i + 1) + " type differs from the table's");
+        rule(where + "key field " + std::to_string(i + 1) + " type differs from the table's");
     const int headerSize = getU16(&px[0x02]);
     const int blockSize = px[0x05] * 1024;
     const std::uint16_t fileBlocks = getU16(&px[0x0C]);
@@ -84,17 +92,19 @@ class Checker {
     const int levels = px[0x20];
     if (blockSize == 0 || headerSize == 0) return problem(where + "block or header size 0");
     if (px.size() != static_cast<std::size_t>(headerSize) + static_cast<std::size_t>(fileBlocks) * blockSize)
-      problem(where + "file length " + std::to_string(px.size()) + " is not header + " + std::to_string(fileBlocks) + " blocks");
-    if (chain_.empty()) {
+      rule(where + "file length " + std::to_string(px.size()) + " is not header + " + std::to_string(fileBlocks) + " blocks");
+    if (writerRules_ && chain_.empty()) {
       if (levels != 0 || root != 1 || getU32(&px[0x06]) != 0 || fileBlocks != 0)
         problem(where + "an empty table needs an empty index (root 1, levels 0, no entries)");
       return;
     }
+    if (levels < 1) return rule(where + "levels 0 for a table with records");
     // A file cut short holds fewer blocks than it declares; only those are read.
     const std::size_t blocksPresent = px.size() < static_cast<std::size_t>(headerSize) ? 0 : (px.size() - headerSize) / blockSize;
     const std::uint16_t blocks = static_cast<std::uint16_t>(std::min<std::size_t>(fileBlocks, blocksPresent));
     if (root == 0 || root > blocks) return problem(where + "root block " + std::to_string(root) + " outside the file");
     auto blockAt = [&](std::uint16_t b) { return &px[headerSize + static_cast<std::size_t>(b - 1) * blockSize]; };
+    const std::uint32_t dataBlocks = blocksInFile(h_, storage_.openRead(dbFile_)->size());
     std::uint32_t entries = 0;
     std::uint32_t visited = 0;
     std::vector<ChainBlock> level1;
@@ -111,7 +121,8 @@ class Checker {
       }
       const std::uint8_t* block = blockAt(b);
       const int count = static_cast<std::int16_t>(getU16(block + 4)) / recordSize + 1;
-      if (count <= 0 || kDataBlockHeaderSize + count * recordSize > blockSize) {
+      // An empty index block names nothing: only our writer's rules forbid it.
+      if (count < 0 || (count == 0 && writerRules_) || kDataBlockHeaderSize + count * recordSize > blockSize) {
         problem(where + "block " + std::to_string(b) + " has a bad record count");
         return std::nullopt;
       }
@@ -121,23 +132,25 @@ class Checker {
         const std::uint8_t* e = block + kDataBlockHeaderSize + i * recordSize;
         const std::uint16_t child = indexNumber(e + keyBytes);
         const std::uint16_t records = indexNumber(e + keyBytes + 2);
-        if (indexNumber(e + keyBytes + 4) != 0) problem(where + "block " + std::to_string(b) + " entry " + std::to_string(i + 1) + ": third number is not 0");
+        if (indexNumber(e + keyBytes + 4) != 0) rule(where + "block " + std::to_string(b) + " entry " + std::to_string(i + 1) + ": third number is not 0");
         std::vector<std::uint8_t> key(e, e + keyBytes);
         if (depth == 1) {
+          if (child == 0 || child > dataBlocks)
+            problem(where + "block " + std::to_string(b) + " entry " + std::to_string(i + 1) + " names data block " +
+                    std::to_string(child) + ", outside " + dbFile_.filename().string());
           level1.push_back(ChainBlock{child, key, records});
         } else {
           auto below = walk(child, depth - 1);
           if (!below) return std::nullopt;
-          if (below->first != key) problem(where + "block " + std::to_string(b) + " entry " + std::to_string(i + 1) + ": key is not the first key of its child");
-          if (below->second != records) problem(where + "block " + std::to_string(b) + " entry " + std::to_string(i + 1) + ": count is not the sum of its child's");
+          if (below->first != key) rule(where + "block " + std::to_string(b) + " entry " + std::to_string(i + 1) + ": key is not the first key of its child");
+          if (below->second != records) rule(where + "block " + std::to_string(b) + " entry " + std::to_string(i + 1) + ": count is not the sum of its child's");
         }
         sum += records;
       }
       return std::make_pair(std::vector<std::uint8_t>(block + kDataBlockHeaderSize, block + kDataBlockHeaderSize + keyBytes), sum);
     };
-    if (levels < 1) return problem(where + "levels 0 for a table with records");
     auto top = walk(root, levels);
-    if (!top) return;
+    if (!top || !writerRules_) return;
     if (getU32(&px[0x06]) != entries) problem(where + "entry count " + std::to_string(getU32(&px[0x06])) + ", but the blocks hold " + std::to_string(entries));
     if (level1.size() != chain_.size()) {
       problem(where + std::to_string(level1.size()) + " level-1 entries for " + std::to_string(chain_.size()) + " data blocks");
@@ -153,6 +166,9 @@ class Checker {
 
  private:
   void problem(const std::string& what) { problems_.push_back(what); }
+  void rule(const std::string& what) {
+    if (writerRules_) problem(what);
+  }
 
   void walkChain() {
     auto file = storage_.openRead(dbFile_);
@@ -221,6 +237,7 @@ class Checker {
 
   platform::Storage& storage_;
   fs::path dbFile_;
+  bool writerRules_;
   std::vector<std::uint8_t> bytes_;
   TableHeader h_;
   std::vector<ChainBlock> chain_;
@@ -233,7 +250,13 @@ class Checker {
 }  // namespace
 
 std::vector<std::string> checkTableFiles(platform::Storage& storage, const fs::path& dbFile) {
-  return Checker(storage, dbFile).run(true);
+  return Checker(storage, dbFile, Rules::Writer).run();
+}
+
+void checkIndexReferences(platform::Storage& storage, const fs::path& dbFile) {
+  const std::vector<std::string> problems = Checker(storage, dbFile, Rules::References).run();
+  if (!problems.empty())
+    throw CorruptFileError(*findCompanionFile(storage, dbFile, ".px"), problems.front());
 }
 
 }  // namespace dorven::engine

@@ -204,6 +204,14 @@ bool RecordCursor::next() {
   if (loadNextBlock()) return true;
   indexInBlock_ = -1;
   recordsInBlock_ = 0;
+  if (!ended_) {
+    ended_ = true;
+    // A chain cut short must not pass for a shorter table.
+    if (recordNumber_ != table_.header_.numRecords)
+      throw CorruptFileError(table_.path_, "the chain of data blocks holds " + std::to_string(recordNumber_) +
+                                               " records, the header counts " +
+                                               std::to_string(table_.header_.numRecords));
+  }
   return false;
 }
 

@@ -31,7 +31,8 @@ class RecordCursor {
   explicit RecordCursor(const Table& table);
 
   // Moves to the next record; false after the last. Throws CorruptFileError on a
-  // damaged block or a looping chain.
+  // damaged block, a looping chain, or a chain whose records, when it ends,
+  // are not as many as the header counts.
   bool next();
   std::span<const std::uint8_t> record() const {
     return {blockData_ + kDataBlockHeaderSize + static_cast<std::size_t>(indexInBlock_) * recordSize_, recordSize_};
@@ -67,6 +68,7 @@ class RecordCursor {
   int indexInBlock_ = -1;
   std::uint32_t recordNumber_ = 0;
   bool started_ = false;
+  bool ended_ = false;
 };
 
 class Table {

@@ -8,6 +8,7 @@
 
 #include "app/Mainmenu.h"
 #include "common/Procsfx.h"
+#include "engine/TableCheck.h"
 #include "platform/FileFunctions.h"
 #include "platform/IniFile.h"
 #include "steps/ArchiveMove.h"
@@ -82,6 +83,11 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
           if (!Database1.storage().exists(file)) return std::nullopt;
           return Database1.storage().openRead(file)->size();
         });
+    if (choice.append) {
+      // Residents go only into an archive table that is whole, blobs included.
+      stage = "checking " + choice.tableName + " before appending to it";
+      engine::checkTableStructure(Database1.storage(), Database1.tableFile(choice.tableName));
+    }
 
     stage = "recording the plan of the move into " + choice.tableName;
     move.emplace(Database1.storage(), Database1.hostFolder(),

@@ -515,5 +515,41 @@ TEST_F(ArchiveResidentsTest, ASampleFolderKeepsEveryResidentExactlyOnce) {
   }
 }
 
+// An archive table whose memo lies outside its .MB receives nobody: the move
+// stops before it records its plan, says why, and both tables stay as they were.
+TEST_F(ArchiveResidentsTest, AnArchiveTableWithABadBlobIsRefusedBeforeAppending) {
+  writeOldTable("APPRES", fiveResidents());
+  OldRecord earlier = resident(900, "Earlier", day(2000, 1, 1));
+  earlier["ResNotes"] = std::string(300, 'n');
+  writeArchive("ARCRES01", {earlier});
+  {
+    const engine::Table archive(platform::hostStorage(), old_ / "ARCRES01.DB");
+    const engine::FieldDescriptor& notes =
+        archive.header().fields[static_cast<std::size_t>(*archive.fieldIndex("ResNotes"))];
+    // The first record's descriptor: its offset into the .MB, moved far past the end.
+    std::fstream file(old_ / "ARCRES01.DB", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(archive.header().blockOffset(1) + 6 + notes.offset + notes.size - 10));
+    file.write("\x00\xFF\xFF\x7F", 4);
+  }
+  const auto contentOf = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(old_)) before[entry.path().filename().string()] = contentOf(entry.path());
+  app::TMain& main = archivingWindow(cutOff_);
+  main.Memo1.clear();
+
+  main.ArchiveResidents(&main.ConvertBtn);
+
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::directory_iterator(old_)) after[entry.path().filename().string()] = contentOf(entry.path());
+  EXPECT_EQ(after, before);
+  const std::string failure = "Archiving failed while checking ARCRES01.DB before appending to it: " +
+                              (old_ / "ARCRES01.MB").string() + ": corrupt file: blob at offset 2147483392: outside the file";
+  EXPECT_THAT(warnings(main), ElementsAre("WARNING " + failure + "; no resident was moved"));
+  EXPECT_EQ(archivedUpTo(), "");
+}
+
 }  // namespace
 }  // namespace dorven::steps

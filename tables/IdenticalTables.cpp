@@ -33,6 +33,12 @@ constexpr std::array<const char*, 4> kBankFields{"BankName", "Sort", "AccNo", "B
 
 }  // namespace
 
+std::vector<std::string> IdenticalTableFiles() {
+  std::vector<std::string> files;
+  for (const CopiedTable& table : kCopyList) files.push_back(std::string(table.name) + ".db");
+  return files;
+}
+
 void CopyIdenticalTables(Catalogue& catalogue, CopyWindow& window) {
   for (const CopiedTable& table : kCopyList) {
     window.SetProgress(table.barBefore);

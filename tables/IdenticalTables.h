@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tables/Catalogue.h"
 
@@ -25,6 +26,9 @@ class CopyWindow {
   // The position of the current-process bar.
   virtual void SetProgress(int position) = 0;
 };
+
+// The file names of the copy list ("Appwait.db", ...), in its order.
+std::vector<std::string> IdenticalTableFiles();
 
 // The copy list in its order, the bar set before each table, then to 100.
 void CopyIdenticalTables(Catalogue& catalogue, CopyWindow& window);

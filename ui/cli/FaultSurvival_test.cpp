@@ -57,8 +57,8 @@ class FaultSurvivalTest : public ::testing::Test {
   ProgramArea area_;
 };
 
-// A damaged old folder ends the run with the engine's message naming the
-// table; the tables the run had not reached are as they were.
+// A table missing from the old folder ends the run with the engine's message
+// naming it; the tables the run had not reached are as they were.
 TEST_F(FaultSurvivalTest, ASpoiledOldTableEndsTheRunNamingIt) {
   struct Case {
     const char* what;
@@ -74,11 +74,6 @@ TEST_F(FaultSurvivalTest, ASpoiledOldTableEndsTheRunNamingIt) {
        },
        {"APPROOMS.DB"},
        "/Approoms.db: file not found"},
-      {"damaged header", [&] { patch("APPROOMS.DB", 0, "garbage"); }, {"APPROOMS.DB"},
-       "/APPROOMS.DB: corrupt file: not a table data file (file type 97)"},
-      // Level 4 and later keep the encryption code at 0x5C.
-      {"password", [&] { patch("Appbank.DB", 0x5C, "\x01\x02\x03\x04"); }, {"Appbank.DB"},
-       "/Appbank.DB is password protected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,6 +87,101 @@ TEST_F(FaultSurvivalTest, ASpoiledOldTableEndsTheRunNamingIt) {
         << result.out;
     EXPECT_EQ(result.out.find("Finished converting."), std::string::npos);
     expectOldDataWhole(pristine(), old(), c.what, c.spoiled);
+  }
+}
+
+// The first data block of a table, read as a test reads it: its number, where
+// it starts, and the records it holds.
+struct FirstBlock {
+  std::uint16_t number;
+  long offset;
+  int records;
+};
+
+FirstBlock firstBlockOf(const fs::path& table) {
+  const std::string bytes = platform::testing::contentOf(table);
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  const std::uint16_t number = u16(0x0E);
+  const long offset = u16(0x02) + static_cast<long>(number - 1) * static_cast<unsigned char>(bytes[0x05]) * 1024;
+  return {number, offset, static_cast<std::int16_t>(u16(static_cast<std::size_t>(offset) + 4)) / u16(0x00) + 1};
+}
+
+std::uint32_t recordCountOf(const fs::path& table) {
+  const std::string bytes = platform::testing::contentOf(table);
+  std::uint32_t count = 0;
+  for (int i = 3; i >= 0; --i) count = count << 8 | static_cast<unsigned char>(bytes[0x06 + static_cast<std::size_t>(i)]);
+  return count;
+}
+
+// A table whose structure does not add up, or that cannot be read at all, is
+// refused at the run's start, before any change: the old folder stays byte for
+// byte as it was, and the user is told which file and what is wrong.
+TEST_F(FaultSurvivalTest, ATableThatDoesNotAddUpIsRefusedBeforeAnyChange) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> spoil;  // returns the message or its start, the folder's path left out
+  };
+  // The chain ends after its first block; the header still counts every record.
+  const auto cutAfterFirstBlock = [&](const std::string& table) {
+    const FirstBlock first = firstBlockOf(old() / table);
+    patch(table, first.offset, std::string(2, '\0'));
+    return "/" + table + ": corrupt file: the chain of data blocks holds " + std::to_string(first.records) +
+           " records, the header counts " + std::to_string(recordCountOf(old() / table));
+  };
+  const std::vector<Case> cases = {
+      {"ledger chain cut", [&] { return cutAfterFirstBlock("APPACC.DB"); }},
+      {"residents chain cut", [&] { return cutAfterFirstBlock("APPRES.DB"); }},
+      {"residents chain looping back to its first block",
+       [&] {
+         const FirstBlock first = firstBlockOf(old() / "APPRES.DB");
+         patch("APPRES.DB", first.offset, std::string{static_cast<char>(first.number & 0xFF), static_cast<char>(first.number >> 8)});
+         return "/APPRES.DB: corrupt file: the chain of data blocks reaches block " + std::to_string(first.number) + " twice";
+       }},
+      {"damaged header",
+       [&] {
+         patch("APPROOMS.DB", 0, "garbage");
+         return std::string("/APPROOMS.DB: corrupt file: not a table data file (file type 97)");
+       }},
+      // Level 4 and later keep the encryption code at 0x5C.
+      {"password",
+       [&] {
+         patch("Appbank.DB", 0x5C, "\x01\x02\x03\x04");
+         return std::string("/Appbank.DB is password protected");
+       }},
+      // The storage's own refusal, whatever its words: the file is named first.
+      {"a folder in place of a table",
+       [&] {
+         fs::remove(old() / "APPROOMS.DB");
+         fs::create_directory(old() / "APPROOMS.DB");
+         return std::string("/APPROOMS.DB");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    area_.copyFolder("pristine", "run/old");
+    fs::remove_all(area_.path() / "run/new");
+    const std::string message = old().string() + c.spoil();
+    area_.copyFolder("run/old", "spoiled");
+    const ProgramResult result = area_.run(kConvert);
+    EXPECT_EQ(result.status, 3) << result.out << result.err;
+    EXPECT_NE(result.out.find("Not converted: " + message), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Message: " + message), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Started Adding CTax"), std::string::npos) << result.out;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(old())) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(area_.path() / "spoiled")) {
+      EXPECT_EQ(names.erase(entry.path().filename().string()), 1u) << entry.path();
+      if (entry.is_directory()) {
+        EXPECT_TRUE(fs::is_directory(old() / entry.path().filename())) << entry.path();
+        continue;
+      }
+      EXPECT_TRUE(platform::testing::contentOf(old() / entry.path().filename()) ==
+                  platform::testing::contentOf(entry.path()))
+          << entry.path() << " changed";
+    }
+    EXPECT_TRUE(names.empty()) << "new files in the old folder: " << *names.begin();
   }
 }
 
