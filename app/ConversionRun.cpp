@@ -120,6 +120,7 @@ void TMain::ConvertData(const Control* Sender) {
   DoLog("Converting", true);
   // An archiving cut short by a crash left residents in two tables or none.
   RecoverArchiveMove();
+  CheckSettingsFile();
   // The old ledger table must bind to the version 2 layout with its added
   // columns; a table that already has them is left alone, and a failure here
   // does not stop the run.
@@ -142,7 +143,7 @@ void TMain::ConvertData(const Control* Sender) {
   ProgressBar1.setPosition(0);
 
   DoLog("Copying Source Files", true);
-  Copythesefiles(RunSettings.OldDataDir, RunSettings.NewDataDir, "dorvenp.ini");
+  CopySettingsFile();
   DoLog("Archiving", true);
   ArchiveResidents(Sender);
   for (const StepRow& row : kSteps) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <set>
+#include <string_view>
 
 #include "tables/sql/TableName.h"
 
@@ -9,6 +10,18 @@ namespace dorven::steps {
 
 ArchiveNamingError::ArchiveNamingError(const std::string& file, const std::string& what)
     : std::runtime_error(file + ": " + what), file_(file) {}
+
+bool isArchiveTableName(const std::string& prefix, const std::string& name) {
+  constexpr std::string_view kExtension = ".db";
+  const std::string lower = tables::sql::lowerAscii(name);
+  if (!lower.starts_with(tables::sql::lowerAscii(prefix)) || !lower.ends_with(kExtension)) return false;
+  const std::size_t digitsFrom = prefix.size();
+  if (lower.size() < digitsFrom + 2 + kExtension.size()) return false;
+  const std::size_t digitsTo = lower.size() - kExtension.size();
+  for (std::size_t i = digitsFrom; i < digitsTo; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(lower[i]))) return false;
+  return true;
+}
 
 std::string nextArchiveTableName(const std::string& prefix, const std::string& name) {
   const bool numbered = name.size() >= 8 && std::isdigit(static_cast<unsigned char>(name[6])) &&
