@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <set>
 #include <span>
@@ -174,17 +173,9 @@ void reconcileResidents(tables::Database& oldData, tables::Database& newData, co
   result.tables.push_back(std::move(residents));
 }
 
-// An archive table's number from its file name ("ARCRES07.DB" gives 7); 0 for
-// any other name. A number too long to hold counts as the largest.
+// An archive table's number from its file name ("ARCRES07.DB" gives 7); 0 for any other name.
 int archiveNumber(const std::string& fileName) {
-  if (!steps::isArchiveTableName(kArchivePrefix, fileName)) return 0;
-  const std::size_t digitsEnd = fileName.size() - std::string_view(".DB").size();
-  int number = 0;
-  for (std::size_t i = kArchivePrefix.size(); i < digitsEnd; ++i) {
-    if (number > (std::numeric_limits<int>::max() - 9) / 10) return std::numeric_limits<int>::max();
-    number = number * 10 + (fileName[i] - '0');
-  }
-  return number;
+  return steps::archiveTableNumber(kArchivePrefix, fileName).value_or(0);
 }
 
 struct ArchiveFacts {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -258,6 +259,10 @@ TEST(ArchiveTableNameTest, AnArchiveTableIsThePrefixTwoOrMoreDigitsAndDotDb) {
   for (const char* name : {"ARCRES1.DB", "ARCRES01bak.DB", "ARCRES01.DB.bak", "ARCRESXY.DB", "ARCRES.DB",
                            "ARCRES0x.DB", "ARCRES01 .DB", "XARCRES01.DB", "APPRES.DB", "ARCRES01.MB", "ARCRES01"})
     EXPECT_FALSE(isArchiveTableName("ARCRES", name)) << name;
+  EXPECT_EQ(archiveTableNumber("ARCRES", "arcres07.db"), 7);
+  EXPECT_EQ(archiveTableNumber("ARCRES", "ARCRES100.DB"), 100);
+  EXPECT_EQ(archiveTableNumber("ARCRES", "ARCRES99999999999999999999.DB"), std::numeric_limits<int>::max());
+  EXPECT_EQ(archiveTableNumber("ARCRES", "ARCRES1.DB"), std::nullopt);
 }
 
 TEST(ArchiveTableNameTest, AFullTableThatCannotBeNumberedOnIsAnError) {

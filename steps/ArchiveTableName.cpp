@@ -1,6 +1,7 @@
 #include "steps/ArchiveTableName.h"
 
 #include <cctype>
+#include <limits>
 #include <set>
 #include <string_view>
 
@@ -21,6 +22,17 @@ bool isArchiveTableName(const std::string& prefix, const std::string& name) {
   for (std::size_t i = digitsFrom; i < digitsTo; ++i)
     if (!std::isdigit(static_cast<unsigned char>(lower[i]))) return false;
   return true;
+}
+
+std::optional<int> archiveTableNumber(const std::string& prefix, const std::string& name) {
+  if (!isArchiveTableName(prefix, name)) return std::nullopt;
+  const std::size_t digitsTo = name.size() - std::string_view(".DB").size();
+  int number = 0;
+  for (std::size_t i = prefix.size(); i < digitsTo; ++i) {
+    if (number > (std::numeric_limits<int>::max() - 9) / 10) return std::numeric_limits<int>::max();
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
 }
 
 std::string nextArchiveTableName(const std::string& prefix, const std::string& name) {

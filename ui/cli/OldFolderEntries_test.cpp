@@ -146,8 +146,8 @@ TEST_F(OldFolderEntriesTest, AnUnreadableSettingsFileRefusesTheRunBeforeAnyChang
     const ProgramResult result = area_.run(kConvert);
 
     EXPECT_EQ(result.status, 3) << result.out << result.err;
-    const std::string refusal = "the settings file of the old data cannot be read: " + (old() / "DORVENP.INI").string() +
-                                ": not a plain file (" + entry.kind + ")";
+    const std::string refusal = "the settings file of the old data cannot be read: " +
+                                (old() / "DORVENP.INI").string() + ": not a plain file (" + entry.kind + ")";
     EXPECT_NE(result.out.find("Not converted: " + refusal + "\n"), std::string::npos) << result.out;
     EXPECT_EQ(oldFolderImage(), before);
     EXPECT_EQ(contentOf(real), contentOf(pristine() / "DORVENP.INI"));
