@@ -152,6 +152,7 @@ void TMain::ConvertData(const Control* Sender) {
   // A crash may have left tables mid-rewrite and residents in two tables or none.
   RecoverOldFolder();
   checkOldTables();
+  CheckSettingsFile();
   // The old ledger table must bind to the version 2 layout with its added
   // columns; a table that already has them is left alone, and a fault of the
   // data here does not stop the run. A failing storage does: a column left
@@ -177,7 +178,7 @@ void TMain::ConvertData(const Control* Sender) {
   ProgressBar1.setPosition(0);
 
   DoLog("Copying Source Files", true);
-  Copythesefiles(RunSettings.OldDataDir, RunSettings.NewDataDir, "dorvenp.ini");
+  CopySettingsFile();
   DoLog("Archiving", true);
   ArchiveResidents(Sender);
   for (const StepRow& row : kSteps) {

@@ -249,15 +249,18 @@ TEST_F(ConversionRunTest, UnconnectedDatabasesAreReportedAndTheTargetIsPreparedW
   EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
 }
 
-// An old folder whose name two host folders answer to (from the deletion
-// question on: before it, the folder could not be locked) ends the run while
-// it copies the settings file, with the cursor busy and both bars shown: the
-// window is left as after a finished run, and the next run goes through.
+// An old folder whose name two host folders answer to ends the run while it
+// copies the settings file, with the cursor busy and both bars shown: the
+// window is left as after a finished run, and the next run goes through. The
+// second folder appears only then, past the checks that would refuse the run.
 TEST_F(ConversionRunTest, SecondRunAfterAnAbortedOneStartsFromNothing) {
   TMain& window = readyWindow();
-  dialogs_.onConfirm = [&](const std::string&) { scratch_.folder("d/data"); };
+  window.Memo1.setObserver([&] {
+    if (!window.Memo1.lines().empty() && window.Memo1.lines().back().starts_with("Started Copying Source Files"))
+      scratch_.folder("d/data");
+  });
   window.ConvertBtn.click();
-  dialogs_.onConfirm = nullptr;
+  window.Memo1.setObserver(nullptr);
 
   EXPECT_EQ(window.LastClickResult(), ClickResult::Failed);
   const std::vector<std::string> errors = dialogs_.eventsStartingWith("error: ");

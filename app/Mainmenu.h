@@ -143,6 +143,12 @@ class TMain : public tables::Catalogue {
   void CopyemptyTablestotargetdirectory();
   void Copythesefiles(const std::string& sourceFolder, const std::string& targetFolder, const std::string& mask);
   void MyCopyFile(const std::string& source, const std::string& target);
+  // The old folder's settings file, which the new data must never lose in
+  // silence. The check, before any change, throws RunRefusal when the file is
+  // there but cannot be read whole as a plain file. The copy keeps a settings
+  // file the templates placed and throws FileError on any other failure.
+  void CheckSettingsFile();
+  void CopySettingsFile();
 
   // The conversion steps (steps/, one source each), in the run's order. The
   // restructuring of the old ledger table (AddFieldtoTable,

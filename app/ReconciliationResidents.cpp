@@ -5,12 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <span>
 
 #include "app/ReconciliationCounting.h"
 #include "common/Procsfx.h"
+#include "steps/ArchiveTableName.h"
 
 namespace dorven::app::reconciliation {
 
@@ -18,6 +18,7 @@ namespace {
 
 constexpr double kSmallestCharge = 0.001;  // a charge below it makes no record
 constexpr int kFirstArchiveNotConverted = 5;
+const std::string kArchivePrefix = "ARCRES";
 
 // The lists and the version 2 fields that fill them.
 struct ListSource {
@@ -174,10 +175,7 @@ void reconcileResidents(tables::Database& oldData, tables::Database& newData, co
 
 // An archive table's number from its file name ("ARCRES07.DB" gives 7); 0 for any other name.
 int archiveNumber(const std::string& fileName) {
-  static const std::regex kArchiveName(R"(ARCRES(\d{2,})\.DB)", std::regex::icase);
-  std::smatch match;
-  if (!std::regex_match(fileName, match, kArchiveName)) return 0;
-  return std::stoi(match[1].str());
+  return steps::archiveTableNumber(kArchivePrefix, fileName).value_or(0);
 }
 
 struct ArchiveFacts {
@@ -231,7 +229,8 @@ std::int64_t reconcileArchives(tables::Database& oldData, tables::Database& newD
     result.tables.push_back(std::move(archive));
   }
 
-  std::map<int, std::string> later;
+  // Two names of one number (ARCRES05.DB, ARCRES005.DB) are two tables.
+  std::multimap<int, std::string> later;
   for (const auto& entry : std::filesystem::directory_iterator(oldData.hostFolder())) {
     const std::string fileName = entry.path().filename().string();
     if (archiveNumber(fileName) >= kFirstArchiveNotConverted) later.emplace(archiveNumber(fileName), fileName);

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/RunRefusal.h"
 #include "app/testing/MainFixture.h"
 #include "platform/FolderLock.h"
+#include "platform/FileError.h"
+#include "platform/testing/NotPlainEntries.h"
 #include "platform/testing/ScratchFolder.h"
 
 namespace dorven::app {
@@ -104,6 +107,60 @@ TEST_F(TargetFolderTest, SettingsFileIsFoundWhateverTheCaseOfItsName) {
   fs::remove(newDir() / "DORVENP.INI");
   main().Copythesefiles("D:\\DATA\\", "D:\\NEW\\", "dorvenp.ini");
   EXPECT_TRUE(namesIn(newDir()).empty());
+}
+
+// The old folder's settings file that is there but not a plain file of its
+// own refuses the run, naming it, before anything is changed or copied.
+TEST_F(TargetFolderTest, ASettingsFileThatCannotBeReadRefusesTheRun) {
+  scratch_.folder("d/NEW");
+  const fs::path real = scratch_.file("d/ELSEWHERE/DORVENP.INI", "[Path]\r\nOwn=1\r\n");
+  for (const platform::testing::NotPlainEntry& entry : platform::testing::notPlainEntries()) {
+    SCOPED_TRACE(entry.what);
+    fs::remove(old_ / "DORVENP.INI");
+    ASSERT_TRUE(entry.make(old_ / "DORVENP.INI", real));
+    try {
+      main().CheckSettingsFile();
+      ADD_FAILURE() << "not refused";
+    } catch (const RunRefusal& refusal) {
+      EXPECT_EQ(refusal.what(), "the settings file of the old data cannot be read: " + (old_ / "DORVENP.INI").string() +
+                                    ": not a plain file (" + entry.kind + ")");
+    }
+    EXPECT_TRUE(namesIn(newDir()).empty());
+    EXPECT_EQ(contentOf(real), "[Path]\r\nOwn=1\r\n");
+    fs::remove_all(old_ / "DORVENP.INI");
+  }
+}
+
+// What the design expects passes: no settings file in the old folder, or one
+// the templates placed in the target, which stays. A copy that fails for any
+// other reason ends the run.
+TEST_F(TargetFolderTest, TheSettingsFileIsCopiedOrKeptOrTheRunStops) {
+  scratch_.folder("d/NEW");
+  main().CheckSettingsFile();
+  main().CopySettingsFile();
+  EXPECT_EQ(contentOf(newDir() / "DORVENP.INI"), "[Path]\r\nOwn=1\r\n");
+
+  scratch_.file("d/NEW/DORVENP.INI", "template settings");
+  main().CheckSettingsFile();
+  main().CopySettingsFile();
+  EXPECT_EQ(contentOf(newDir() / "DORVENP.INI"), "template settings");
+
+  fs::remove(newDir() / "DORVENP.INI");
+  fs::remove(old_ / "DORVENP.INI");
+  main().CheckSettingsFile();
+  main().CopySettingsFile();
+  EXPECT_TRUE(namesIn(newDir()).empty());
+
+  scratch_.file("d/DATA/DORVENP.INI", "[Path]\r\nOwn=1\r\n");
+  scratch_.folder("d/NEW/DORVENP.INI/KEPT");  // a folder resists the emptying
+  main().CheckSettingsFile();
+  try {
+    main().CopySettingsFile();
+    ADD_FAILURE() << "a failed copy passed";
+  } catch (const platform::FileError& error) {
+    EXPECT_EQ(std::string(error.what()).find("D:\\NEW\\DORVENP.INI: cannot copy onto it: the target exists"), 0u)
+        << error.what();
+  }
 }
 
 TEST_F(TargetFolderTest, PathsLongerThanAHundredCharactersAreCopied) {

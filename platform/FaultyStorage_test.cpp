@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -171,16 +175,16 @@ TEST_F(FaultyStorageTest, AFullDiskWritesWhatFitsThenFailsLikeTheHost) {
   EXPECT_THROW(file->writeAt(9, bytes("5")), IoError);
   EXPECT_EQ(contentOf("a.txt"), "ALPHA1234");
 
-  // The real kernel's full disk gives the same words.
+  // The real kernel's full disk gives the same words. The host storage opens
+  // no device, so /dev/full is written to directly.
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full absent";
-  std::string hostMessage;
-  try {
-    hostStorage().openWrite("/dev/full", OpenMode::Existing)->writeAt(0, bytes("x"));
-  } catch (const IoError& e) {
-    hostMessage = e.what();
-  }
-  ASSERT_FALSE(hostMessage.empty());
-  EXPECT_EQ(message.substr(message.find(": ")), hostMessage.substr(hostMessage.find(": ")));
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const bool failed = ::write(fd, "x", 1) < 0;
+  const int error = errno;
+  ::close(fd);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(message.substr(message.find(": ")), std::string(": write failed: ") + std::strerror(error));
 }
 
 }  // namespace

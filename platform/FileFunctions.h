@@ -63,8 +63,10 @@ void deleteFile(const DriveMap& drives, std::string_view path);
 
 // Copies the data of the file source to a new file target. Fails, changing
 // nothing, when target exists (in any case of its name) or its folder does
-// not; fails when source is missing or a folder. A partly written target is
-// removed. No limit on the length of either path.
+// not; fails when source is missing or not a plain file of its own (a link, a
+// file with another name, a folder, a FIFO or a device), without following
+// the link or waiting on the FIFO. A partly written target is removed. No
+// limit on the length of either path.
 void copyFile(const DriveMap& drives, std::string_view source, std::string_view target);
 
 // One folder, whose parent must exist; fails when the folder exists.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/FileError.h"
+#include "platform/testing/NotPlainEntries.h"
 #include "platform/testing/ScratchFolder.h"
 
 namespace dorven::platform {
@@ -205,7 +206,7 @@ TEST_F(FileFunctionsTest, CopyFailuresSayWhyAndLeaveNoTarget) {
   };
   const Case cases[] = {
       {"C:\\Empty\\missing.db", "C:\\New\\missing.db", "does not exist"},
-      {"C:\\Empty\\Sub", "C:\\New\\Sub", "it is a folder"},
+      {"C:\\Empty\\Sub", "C:\\New\\Sub", "cannot copy: not a plain file (a folder)"},
       {"C:\\Empty\\a.db", "C:\\NoFolder\\a.db", "folder does not exist"},
   };
   for (const Case& c : cases) {
@@ -213,6 +214,24 @@ TEST_F(FileFunctionsTest, CopyFailuresSayWhyAndLeaveNoTarget) {
     EXPECT_NE(message.find(c.reason), std::string::npos) << message;
   }
   EXPECT_EQ(namesOf(findFiles(drives_, "C:\\New\\*.*", faAnyFile)), (std::vector<std::string>{".", ".."}));
+}
+
+// A settings file that is a link, a second name, a FIFO or a device is not
+// copied: the copy neither reads through a link nor waits for a FIFO's writer.
+TEST_F(FileFunctionsTest, CopyTakesOnlyAPlainFileOfItsOwn) {
+  const fs::path real = scratch_.file("elsewhere/DORVENP.INI", "settings");
+  scratch_.folder("c/New");
+  for (const testing::NotPlainEntry& entry : testing::notPlainEntries()) {
+    SCOPED_TRACE(entry.what);
+    fs::remove_all(c_ / "Old");
+    scratch_.folder("c/Old");
+    ASSERT_TRUE(entry.make(c_ / "Old/DORVENP.INI", real));
+    const std::string message = errorOf([&] { copyFile(drives_, "C:\\Old\\DORVENP.INI", "C:\\New\\DORVENP.INI"); });
+    EXPECT_EQ(message.find("C:\\Old\\DORVENP.INI: cannot copy: not a plain file (" + std::string(entry.kind) + ")"), 0u)
+        << message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c_ / "New/DORVENP.INI")));
+  }
+  EXPECT_EQ(contentOf(real), "settings");
 }
 
 TEST_F(FileFunctionsTest, CopyTakesPathsLongerThanAHundredCharacters) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/FileError.h"
+#include "platform/PlainFile_posix.h"
 
 namespace dorven::platform {
 
@@ -157,14 +158,15 @@ void deleteHostFile(const std::filesystem::path& path, const std::string& shown)
 
 void copyHostFile(const std::filesystem::path& source, const std::string& shownSource,
                   const std::filesystem::path& target, const std::string& shownTarget) {
-  Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Neither through a link nor from a FIFO, which would wait for a writer for ever.
+  const PlainOpen opened = openPlainFile(source, O_RDONLY);
+  Fd from(opened.fd);
+  if (opened.refusal) fail(shownSource, source, "cannot copy: " + *opened.refusal);
   if (from.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) fail(shownSource, source, "cannot copy: " + missingWhat(source));
-    failErrno(shownSource, source, "cannot copy", errno);
+    if (opened.error == ENOENT || opened.error == ENOTDIR)
+      fail(shownSource, source, "cannot copy: " + missingWhat(source));
+    failErrno(shownSource, source, "cannot copy", opened.error);
   }
-  struct stat st {};
-  if (::fstat(from.get(), &st) != 0) failErrno(shownSource, source, "cannot copy", errno);
-  if (S_ISDIR(st.st_mode)) fail(shownSource, source, "cannot copy: it is a folder");
 
   // O_EXCL makes "fail when the target exists" one atomic step.
   Fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

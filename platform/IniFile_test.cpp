@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "platform/testing/NotPlainEntries.h"
+
 namespace dorven::platform {
 namespace {
 
@@ -183,6 +185,41 @@ TEST_F(IniFileTest, FailedWriteNamesTheFileAndLeavesItAsItWas) {
 TEST_F(IniFileTest, WritingIntoAMissingFolderFailsNamingTheFile) {
   IniFile ini(folder_ / "absent" / "DORVENP.INI");
   EXPECT_THROW(ini.writeString("Conversions", "To Ledvia", "14/03/2016"), IoError);
+}
+
+// A settings file that is a link, a second name, a folder, a FIFO or a
+// device is neither read (a FIFO would wait for a writer for ever) nor
+// written through, nor replaced by the written file.
+TEST_F(IniFileTest, ASettingsFileThatIsNotAPlainFileIsNeitherReadNorWrittenNorReplaced) {
+  const std::string settings = "[Archiving]\r\nArchived up to=01/03/2016\r\n";
+  for (const testing::NotPlainEntry& entry : testing::notPlainEntries()) {
+    SCOPED_TRACE(entry.what);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "elsewhere");
+    const std::filesystem::path real = folder_ / "elsewhere" / "DORVENP.INI";
+    std::ofstream(real, std::ios::binary) << settings;
+    ASSERT_TRUE(entry.make(path_, real));
+    const auto type = std::filesystem::symlink_status(path_).type();
+    const std::string refusal = "not a plain file (" + std::string(entry.kind) + ")";
+    IniFile ini(path_);
+
+    try {
+      ini.readString("Archiving", "Archived up to", "");
+      ADD_FAILURE() << "read";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.what(), path_.string() + ": " + refusal);
+    }
+    try {
+      ini.writeString("Conversions", "To Ledvia", "14/03/2016");
+      ADD_FAILURE() << "written";
+    } catch (const IoError& error) {
+      EXPECT_NE(std::string(error.what()).find(refusal), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(path_).type(), type);
+    std::ifstream in(real, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), settings);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "DORVENP.INI.tmp"));
+  }
 }
 
 }  // namespace

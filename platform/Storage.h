@@ -46,6 +46,11 @@ enum class OpenMode {
   Existing        // read and write an existing file
 };
 
+// Every open and rename takes only plain files of their own: a symbolic link,
+// a file with more than one hard link, a folder, a FIFO or a device is refused
+// with an IoError naming the path and saying "not a plain file (a symbolic
+// link)" or the like, before anything is read or written. No link is
+// followed, written through or replaced, and no open waits on a FIFO.
 class Storage {
  public:
   virtual ~Storage() = default;
@@ -57,6 +62,7 @@ class Storage {
   virtual void remove(const std::filesystem::path& path) = 0;
   // Makes the folder's entries (creations, renames, removals) durable.
   virtual void syncFolder(const std::filesystem::path& folder) = 0;
+  // True for any entry at path, a link to nothing included.
   virtual bool exists(const std::filesystem::path& path) = 0;
 };
 

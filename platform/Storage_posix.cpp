@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PlainFile_posix.h"
+
 namespace dorven::platform {
 
 namespace {
@@ -14,12 +16,28 @@ namespace {
   throw IoError(path, std::string(op) + " failed: " + std::strerror(errno));
 }
 
+// Refuses an entry at path that is there and is not a plain file of its own;
+// a missing entry passes, for the operation itself to report.
+void refuseExistingNotPlain(const std::filesystem::path& path) {
+  if (const auto reason = notPlainReasonAt(path)) throw IoError(path, *reason);
+}
+
 // A file without write permission is read-only even to root, as the
 // read-only attribute is on Windows: its table must not change.
 void refuseReadOnly(const std::filesystem::path& path, const char* op) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
     throw IoError(path, std::string(op) + " failed: the file is read-only");
+}
+
+int openPlain(const std::filesystem::path& path, int flags, const char* op) {
+  const PlainOpen opened = openPlainFile(path, flags);
+  if (opened.refusal) throw IoError(path, *opened.refusal);
+  if (opened.fd < 0) {
+    errno = opened.error;
+    fail(path, op);
+  }
+  return opened.fd;
 }
 
 class PosixFile final : public WritableFile {
@@ -77,25 +95,28 @@ class PosixFile final : public WritableFile {
 class PosixStorage final : public Storage {
  public:
   std::unique_ptr<ReadableFile> openRead(const std::filesystem::path& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(path, "open");
-    return std::make_unique<PosixFile>(fd, path);
+    return std::make_unique<PosixFile>(openPlain(path, O_RDONLY, "open"), path);
   }
 
   std::unique_ptr<WritableFile> openWrite(const std::filesystem::path& path, OpenMode mode) override {
-    int flags = O_RDWR | O_CLOEXEC;
+    int flags = O_RDWR;
     switch (mode) {
       case OpenMode::CreateNew: flags |= O_CREAT | O_EXCL; break;
-      case OpenMode::CreateOrTruncate: flags |= O_CREAT | O_TRUNC; break;
+      case OpenMode::CreateOrTruncate: flags |= O_CREAT; break;
       case OpenMode::Existing: break;
     }
     if (mode != OpenMode::CreateNew) refuseReadOnly(path, "open for writing");
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) fail(path, "open for writing");
-    return std::make_unique<PosixFile>(fd, path);
+    auto file = std::make_unique<PosixFile>(openPlain(path, flags, "open for writing"), path);
+    // Emptied only once known to be a plain file of its own: O_TRUNC would
+    // have emptied the file of every other name it has.
+    if (mode == OpenMode::CreateOrTruncate) file->truncate(0);
+    return file;
   }
 
+  // Never replaces a link nor moves one into a table's place.
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    refuseExistingNotPlain(from);
+    refuseExistingNotPlain(to);
     refuseReadOnly(from, ("rename to " + to.string()).c_str());
     refuseReadOnly(to, ("rename of " + from.string() + " onto").c_str());
     if (::rename(from.c_str(), to.c_str()) != 0) fail(from, ("rename to " + to.string()).c_str());
@@ -115,9 +136,10 @@ class PosixStorage final : public Storage {
     if (rc != 0) fail(folder, "sync folder");
   }
 
+  // A link counts as there, even to nothing, so that it is refused when opened.
   bool exists(const std::filesystem::path& path) override {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
   }
 };
 

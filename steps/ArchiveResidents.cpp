@@ -74,10 +74,15 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
     const std::string prefix = "ARC" + TableName.substr(3, 3);
     const std::vector<platform::FoundEntry> found =
         platform::findFiles(env_.drives, NetFileFolder(Session) + prefix + "*.db", platform::faAnyFile);
+    // The search also finds copies and near names (ARCRES01bak.DB): the last
+    // found is the last that truly names an archive table.
+    std::optional<std::string> lastFound;
+    for (const platform::FoundEntry& entry : found)
+      if (steps::isArchiveTableName(prefix, entry.name)) lastFound = entry.name;
     // Archive tables are opened in the version 2 folder, so that is where a
     // name is taken to hold a table, whatever folder the search looked in.
     const steps::ArchiveChoice choice = steps::chooseArchiveTable(
-        prefix, found.empty() ? std::nullopt : std::optional<std::string>(found.back().name),
+        prefix, lastFound,
         [&](const std::string& name) -> std::optional<std::uint64_t> {
           const std::filesystem::path file = Database1.tableFile(name);
           if (!Database1.storage().exists(file)) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "engine/FamilyRewrite.h"
 #include "platform/FaultyStorage.h"
 #include "platform/IniFile.h"
+#include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
 #include "steps/ArchiveMove.h"
 #include "steps/ArchiveTableName.h"
@@ -251,6 +253,18 @@ TEST(ArchiveTableNameTest, NumbersOnPastFullTablesAndNeverReplacesOne) {
   }
 }
 
+TEST(ArchiveTableNameTest, AnArchiveTableIsThePrefixTwoOrMoreDigitsAndDotDb) {
+  for (const char* name : {"ARCRES01.DB", "arcres07.db", "ArcRes99.Db", "ARCRES100.DB", "ARCRES0001.DB"})
+    EXPECT_TRUE(isArchiveTableName("ARCRES", name)) << name;
+  for (const char* name : {"ARCRES1.DB", "ARCRES01bak.DB", "ARCRES01.DB.bak", "ARCRESXY.DB", "ARCRES.DB",
+                           "ARCRES0x.DB", "ARCRES01 .DB", "XARCRES01.DB", "APPRES.DB", "ARCRES01.MB", "ARCRES01"})
+    EXPECT_FALSE(isArchiveTableName("ARCRES", name)) << name;
+  EXPECT_EQ(archiveTableNumber("ARCRES", "arcres07.db"), 7);
+  EXPECT_EQ(archiveTableNumber("ARCRES", "ARCRES100.DB"), 100);
+  EXPECT_EQ(archiveTableNumber("ARCRES", "ARCRES99999999999999999999.DB"), std::numeric_limits<int>::max());
+  EXPECT_EQ(archiveTableNumber("ARCRES", "ARCRES1.DB"), std::nullopt);
+}
+
 TEST(ArchiveTableNameTest, AFullTableThatCannotBeNumberedOnIsAnError) {
   const auto allFull = [](const std::string&) { return std::optional<std::uint64_t>(500000); };
   try {
@@ -318,6 +332,42 @@ TEST_F(ArchiveResidentsTest, AnExistingArchiveTableIsNeverReplaced) {
   EXPECT_THAT(surnamesByTable().at("ARCRES100.DB"), ElementsAre("Earlier", "Ames", "Dunn", "Evans"));
   EXPECT_EQ(surnamesByTable().at("ARCRES99.DB").size(), static_cast<std::size_t>(sample::kFullArchiveFrom));
   EXPECT_EQ(archivedUpTo(), "01/03/2016");
+}
+
+// Copies and near names the folder search also finds are no archive tables:
+// the residents go into the last true one, or a new ARCRES01, and the others
+// keep every byte.
+TEST_F(ArchiveResidentsTest, ANearNamedTableIsNeverTakenForAnArchiveTable) {
+  struct Case {
+    std::vector<std::string> nearNames;
+    std::optional<std::string> archive;  // the true archive table there is
+    std::string receives;
+  };
+  const Case cases[] = {
+      {{"ARCRES01bak"}, "ARCRES01", "ARCRES01.DB"},
+      {{"ARCRES1", "ARCRES01bak"}, "ARCRES01", "ARCRES01.DB"},
+      {{"ARCRESXY", "ARCRES1"}, "ARCRES02", "ARCRES02.DB"},
+      {{"ARCRES01bak"}, std::nullopt, "ARCRES01.DB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nearNames.front());
+    rewriteOldFolder();
+    if (c.archive) writeArchiveOf(*c.archive, 2);
+    std::map<std::string, std::string> nearBytes;
+    for (const std::string& name : c.nearNames) {
+      writeArchiveOf(name, 2);
+      nearBytes[name + ".DB"] = platform::testing::contentOf(old_ / (name + ".DB"));
+    }
+    fs::copy_file(old_ / (c.nearNames.front() + ".DB"), old_ / "ARCRES01.DB.bak");
+    nearBytes["ARCRES01.DB.bak"] = platform::testing::contentOf(old_ / "ARCRES01.DB.bak");
+    app::TMain& main = archivingWindow(cutOff_);
+
+    main.ArchiveResidents(&main.ConvertBtn);
+
+    EXPECT_THAT(warnings(main), IsEmpty());
+    EXPECT_EQ(surnamesByTable().at(c.receives).size(), c.archive ? 5u : 3u);
+    for (const auto& [name, bytes] : nearBytes) EXPECT_EQ(platform::testing::contentOf(old_ / name), bytes) << name;
+  }
 }
 
 // Without a key the delete goes by whole records: a current resident who

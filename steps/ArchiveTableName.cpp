@@ -1,7 +1,9 @@
 #include "steps/ArchiveTableName.h"
 
 #include <cctype>
+#include <limits>
 #include <set>
+#include <string_view>
 
 #include "tables/sql/TableName.h"
 
@@ -9,6 +11,29 @@ namespace dorven::steps {
 
 ArchiveNamingError::ArchiveNamingError(const std::string& file, const std::string& what)
     : std::runtime_error(file + ": " + what), file_(file) {}
+
+bool isArchiveTableName(const std::string& prefix, const std::string& name) {
+  constexpr std::string_view kExtension = ".db";
+  const std::string lower = tables::sql::lowerAscii(name);
+  if (!lower.starts_with(tables::sql::lowerAscii(prefix)) || !lower.ends_with(kExtension)) return false;
+  const std::size_t digitsFrom = prefix.size();
+  if (lower.size() < digitsFrom + 2 + kExtension.size()) return false;
+  const std::size_t digitsTo = lower.size() - kExtension.size();
+  for (std::size_t i = digitsFrom; i < digitsTo; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(lower[i]))) return false;
+  return true;
+}
+
+std::optional<int> archiveTableNumber(const std::string& prefix, const std::string& name) {
+  if (!isArchiveTableName(prefix, name)) return std::nullopt;
+  const std::size_t digitsTo = name.size() - std::string_view(".DB").size();
+  int number = 0;
+  for (std::size_t i = prefix.size(); i < digitsTo; ++i) {
+    if (number > (std::numeric_limits<int>::max() - 9) / 10) return std::numeric_limits<int>::max();
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
+}
 
 std::string nextArchiveTableName(const std::string& prefix, const std::string& name) {
   const bool numbered = name.size() >= 8 && std::isdigit(static_cast<unsigned char>(name[6])) &&

@@ -26,6 +26,16 @@ class ArchiveNamingError : public std::runtime_error {
 
 inline constexpr std::uint64_t kFullArchiveBytes = 500000;
 
+// True when `name` is an archive table of `prefix`: the prefix, two or more
+// digits, ".DB", letter case ignored ("ARCRES07.DB", "arcres100.db"). A copy
+// or a near name ("ARCRES01bak.DB", "ARCRES1.DB", "ARCRES01.DB.bak") is not
+// one: it is never read, written or counted as an archive table.
+bool isArchiveTableName(const std::string& prefix, const std::string& name);
+
+// The number of the archive table `name` ("ARCRES07.DB" gives 7, a number
+// too long for an int the largest int), or nothing for any other name.
+std::optional<int> archiveTableNumber(const std::string& prefix, const std::string& name);
+
 // The name after `name` (prefix plus a number in its 7th and 8th characters,
 // ".DB"): the prefix, that number plus one with at least two digits, ".DB".
 // ARCRES09.DB gives ARCRES10.DB, ARCRES99.DB gives ARCRES100.DB and

@@ -19,6 +19,7 @@
 
 #include "app/testing/FakeDialogs.h"
 #include "platform/DriveMap.h"
+#include "platform/FolderLock.h"
 #include "tables/Database.h"
 #include "tables/Table.h"
 #include "ui/cli/ConvertCommand.h"
@@ -181,6 +182,8 @@ TEST_F(FaultSurvivalTest, ATableThatDoesNotAddUpIsRefusedBeforeAnyChange) {
                   platform::testing::contentOf(entry.path()))
           << entry.path() << " changed";
     }
+    // The run's lock file is the one thing every run leaves.
+    names.erase(platform::kFolderLockFileName);
     EXPECT_TRUE(names.empty()) << "new files in the old folder: " << *names.begin();
   }
 }
