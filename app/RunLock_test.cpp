@@ -131,7 +131,15 @@ TEST_F(RunLockTest, EveryEndOfAClickLetsGoOfBothFolders) {
       {"declined", [&](TMain&) { dialogs_.answers = {false}; }, ClickResult::Declined},
       {"templates missing", [&](TMain& window) { window.RunSettings.EmptyFilesDir = "C:\\NOWHERE\\"; },
        ClickResult::TemplatesMissing},
-      {"failed", [&](TMain&) { dialogs_.onConfirm = [&](const std::string&) { scratch_.folder("d/data"); }; },
+      // A second folder answering to the old folder's name, made once the
+      // run is past its checks, ends it while it copies the settings file.
+      {"failed",
+       [&](TMain& window) {
+         window.Memo1.setObserver([&] {
+           const std::vector<std::string>& lines = window.Memo1.lines();
+           if (!lines.empty() && lines.back().starts_with("Started Copying Source Files")) scratch_.folder("d/data");
+         });
+       },
        ClickResult::Failed},
   };
   for (const Case& c : cases) {

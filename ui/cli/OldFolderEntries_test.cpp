@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FolderLock.h"
 #include "platform/testing/NotPlainEntries.h"
 #include "ui/cli/testing/OldDataCheck.h"
 #include "ui/cli/testing/ProgramRun.h"
@@ -52,6 +53,8 @@ class OldFolderEntriesTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(old())) {
       const fs::file_status status = fs::symlink_status(entry.path());
       const std::string name = entry.path().filename().string();
+      // The run's lock file is the one thing every run leaves.
+      if (name == platform::kFolderLockFileName) continue;
       if (fs::is_symlink(status))
         image[name] = "link to " + fs::read_symlink(entry.path()).string();
       else if (fs::is_regular_file(status))
