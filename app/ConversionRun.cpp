@@ -216,12 +216,16 @@ void TMain::SetCursor(Cursor cursor) {
   env_.dialogs.setCursor(cursor);
 }
 
-// An aborted run leaves the window as a finished one does, so that the next
-// click starts from nothing: no dataset left open, both databases fresh.
-void TMain::abortRun(const std::string& message) {
+void TMain::showIdle() {
   SetCursor(Cursor::Normal);
   ProgressBar1.setVisible(false);
   ProgressBar2.setVisible(false);
+}
+
+// An aborted run leaves the window as a finished one does, so that the next
+// click starts from nothing: no dataset left open, both databases fresh.
+void TMain::abortRun(const std::string& message) {
+  showIdle();
   Memo1.add("Stopped by an error: " + message);
   env_.dialogs.showError(message);
   try {
@@ -236,9 +240,7 @@ void TMain::abortRun(const std::string& message) {
 // A refusal leaves the window as an aborted run does, but says that nothing
 // was converted rather than that the run broke down.
 void TMain::refuseRun(const std::string& reason) {
-  SetCursor(Cursor::Normal);
-  ProgressBar1.setVisible(false);
-  ProgressBar2.setVisible(false);
+  showIdle();
   Memo1.add("Not converted: " + reason);
   env_.dialogs.showMessage(reason);
   lastClick_ = ClickResult::Refused;

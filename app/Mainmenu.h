@@ -194,6 +194,8 @@ class TMain : public tables::Catalogue {
   void updateConvertButton();
   void connectDatabase(tables::Database& database, const std::string& folder);
   void reconnectDatabases();
+  // The normal cursor and no bars, as between runs.
+  void showIdle();
   void abortRun(const std::string& message);
   void refuseRun(const std::string& reason);
   void endTargetNotReady(const std::string& reason);
