@@ -11,15 +11,19 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/testing/MainFixture.h"
+#include "engine/Table.h"
 #include "platform/FolderLock.h"
 #include "platform/Storage.h"
 #include "platform/testing/LockHolder.h"
 #include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
+#include "steps/ArchiveTableName.h"
 #include "templates/Schema.h"
 #include "templates/TemplateWriter.h"
 
@@ -116,6 +120,132 @@ TEST_F(RunLockTest, ASecondWindowWaitsForTheRunOnItsFolders) {
     second->ConvertBtn.click();
     EXPECT_EQ(second->LastClickResult(), ClickResult::Completed);
     dialogs_.onMessage = nullptr;
+  }
+}
+
+// The host's files, with a hook before each operation that changes a folder
+// (creating, renaming or deleting a file, syncing a folder): there a test
+// holds a run, as a slow disk or a busy machine would, and acts meanwhile.
+class HeldStorage final : public platform::Storage {
+ public:
+  explicit HeldStorage(std::function<void(int operation)> beforeChange) : beforeChange_(std::move(beforeChange)) {}
+
+  std::unique_ptr<platform::ReadableFile> openRead(const fs::path& path) override { return host().openRead(path); }
+  std::unique_ptr<platform::WritableFile> openWrite(const fs::path& path, platform::OpenMode mode) override {
+    if (mode != platform::OpenMode::Existing) change();
+    return host().openWrite(path, mode);
+  }
+  void rename(const fs::path& from, const fs::path& to) override {
+    change();
+    host().rename(from, to);
+  }
+  void remove(const fs::path& path) override {
+    change();
+    host().remove(path);
+  }
+  void syncFolder(const fs::path& folder) override {
+    change();
+    host().syncFolder(folder);
+  }
+  bool exists(const fs::path& path) override { return host().exists(path); }
+
+ private:
+  static platform::Storage& host() { return platform::hostStorage(); }
+  void change() { beforeChange_(++operations_); }
+
+  std::function<void(int)> beforeChange_;
+  int operations_ = 0;
+};
+
+// Every resident's KeyNo across APPRES and the archive tables of a folder.
+std::multiset<std::int64_t> residentKeys(const fs::path& folder) {
+  std::multiset<std::int64_t> keys;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "APPRES.DB" && !steps::isArchiveTableName("ARCRES", name)) continue;
+    const engine::Table table(platform::hostStorage(), entry.path());
+    const int keyNo = *table.fieldIndex("KeyNo");
+    for (engine::RecordCursor c = table.records(); c.next();) {
+      const engine::Value key = table.value(c.record(), keyNo);
+      keys.insert(std::holds_alternative<std::int64_t>(key) ? std::get<std::int64_t>(key)
+                                                            : static_cast<std::int64_t>(std::get<double>(key)));
+    }
+  }
+  return keys;
+}
+
+// A second window clicked while the first window's run, archiving, is held
+// at one of its changes, from the recovery at its start through the archive
+// move to the last step: the second is refused and changes nothing, the
+// first finishes, and every resident is in the old folder exactly once; the
+// second then converts on its own.
+TEST_F(RunLockTest, ASecondRunStartedAnywhereInAnArchivingRunIsRefused) {
+  scratch_.folder("d/NEW2");
+  const std::multiset<std::int64_t> residents = residentKeys(old_);
+  const auto archivingWindow = [&](TMain& window) {
+    window.ArchiveCheckBox.setChecked(true);
+    window.DateTimePicker2.setDate(Today(clock_));
+  };
+
+  // A first run on its own tells how many changes a run makes, and which of
+  // them fall inside the archive move.
+  int changes = 0;
+  int moveStart = 0;
+  int moveEnd = 0;
+  {
+    HeldStorage counting([&](int operation) { changes = operation; });
+    TMain& window = readyWindow();
+    window.Database1.setFileSystem(counting, std::shared_ptr<const platform::DriveMap>(std::shared_ptr<void>(), &drives_));
+    archivingWindow(window);
+    window.Memo1.setObserver([&] {
+      const std::vector<std::string>& lines = window.Memo1.lines();
+      if (lines.empty()) return;
+      if (lines.back().starts_with("Started Archiving/Deleting")) moveStart = changes + 1;
+      if (lines.back().starts_with("Finished Archiving/Deleting")) moveEnd = changes;
+    });
+    window.ConvertBtn.click();
+    ASSERT_EQ(window.LastClickResult(), ClickResult::Completed);
+    ASSERT_LT(moveStart, moveEnd) << "nobody was archived";
+    main_.reset();
+  }
+
+  const std::vector<int> holds = {1, moveStart, (moveStart + moveEnd) / 2, moveEnd, (moveEnd + changes) / 2, changes};
+  for (const int hold : holds) {
+    SCOPED_TRACE("held at change " + std::to_string(hold) + " of " + std::to_string(changes));
+    for (const char* folder : {"DATA", "NEW", "NEW2"}) {
+      fs::remove_all(d_ / folder);
+      scratch_.folder(fs::path("d") / folder);
+    }
+    sample::writeSampleFolder(old_, {.residents = 5, .seed = 2});
+    ASSERT_EQ(residentKeys(old_), residents);
+    FakeDialogs secondDialogs;
+    std::unique_ptr<TMain> second;
+    bool clicked = false;
+    HeldStorage holding([&](int operation) {
+      if (operation != hold) return;
+      clicked = true;
+      const auto before = filesOf(d_);
+      second->ConvertBtn.click();
+      expectRefused(*second, secondDialogs, kInUse + std::string("D:\\DATA\\") + kWaitForIt);
+      EXPECT_EQ(filesOf(d_), before);
+    });
+    TMain& first = readyWindow();
+    first.Database1.setFileSystem(holding, std::shared_ptr<const platform::DriveMap>(std::shared_ptr<void>(), &drives_));
+    archivingWindow(first);
+    second = anotherWindow(secondDialogs, "D:\\DATA", "D:\\NEW2");
+    archivingWindow(*second);
+
+    first.ConvertBtn.click();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(first.LastClickResult(), ClickResult::Completed);
+    EXPECT_EQ(residentKeys(old_), residents);
+
+    secondDialogs.events.clear();
+    second->ConvertBtn.click();
+    EXPECT_EQ(second->LastClickResult(), ClickResult::Completed);
+    EXPECT_EQ(residentKeys(old_), residents);
+    second.reset();
+    main_.reset();
   }
 }
 
