@@ -2,12 +2,14 @@
 // Reskeyno widened) do to it: a storage that fails ends the run there with
 // that one failure, and the next run on a sound storage finishes as a clean
 // run does, the ledger's columns in the clean run's order; what the changes
-// cannot keep of the ledger's family is a warning in the log.
+// cannot keep of the ledger's family is a warning in the log, and its
+// validity checks and index are kept.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -16,6 +18,7 @@
 
 #include "app/testing/MainFixture.h"
 #include "engine/Table.h"
+#include "engine/ValidityTestFiles.h"
 #include "platform/FaultyStorage.h"
 #include "platform/Storage.h"
 #include "sample/SampleFolder.h"
@@ -93,6 +96,15 @@ class LedgerColumnChangesTest : public MainFixture {
     return counting.operations();
   }
 
+  void writeValidity(const std::vector<std::uint8_t>& bytes) {
+    scratch_.file("d/DATA/APPACC.VAL", std::string(bytes.begin(), bytes.end()));
+  }
+
+  static std::vector<std::uint8_t> fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
   static bool logged(const TMain& window, const std::string& start) {
     const std::vector<std::string> lines = window.Memo1.lines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
@@ -143,17 +155,47 @@ TEST_F(LedgerColumnChangesTest, AFailureAtAnyWriteEndsTheRunAndTheNextRunFinishe
   EXPECT_EQ(changesReached.size(), 3u) << ::testing::PrintToString(changesReached);
 }
 
-// The sample ledger's index on Reskeyno is kept over the widened field; its
-// validity checks, which describe the old Reskeyno, are dropped, and the log
-// says so.
+// Validity checks on the ledger, on Reskeyno and on Amount: the run keeps
+// them through its three changes, Reskeyno's now stored as longs, and its
+// index on Reskeyno, without a warning.
+TEST_F(LedgerColumnChangesTest, TheLedgersValidityChecksAndIndexAreKeptThroughTheRun) {
+  ASSERT_TRUE(fs::exists(old_ / "APPACC.X02"));
+  const engine::Table before(platform::hostStorage(), old_ / "APPACC.DB");
+  const int reskeyno = *before.fieldIndex("Reskeyno"), amount = *before.fieldIndex("Amount");
+  const std::vector<engine::validitytest::FieldChecks> checks = {
+      {.field = reskeyno, .required = true, .minimum = engine::Value{std::int64_t{1}},
+       .maximum = engine::Value{std::int64_t{32000}}, .defaultValue = engine::Value{std::int64_t{-1}}},
+      {.field = amount, .minimum = engine::Value{-50000.0}, .maximum = engine::Value{50000.0}},
+  };
+  writeValidity(engine::validitytest::validityFile(before.header(), checks, 0x09));
+  TMain& window = readyWindow();
+  window.ConvertBtn.click();
+  ASSERT_EQ(window.LastClickResult(), ClickResult::Completed);
+  EXPECT_FALSE(logged(window, "WARNING")) << ::testing::PrintToString(window.Memo1.lines());
+
+  ASSERT_TRUE(fs::exists(old_ / "APPACC.VAL"));
+  const engine::TableHeader after = engine::Table(platform::hostStorage(), old_ / "APPACC.DB").header();
+  ASSERT_EQ(after.fields[static_cast<std::size_t>(reskeyno)].kind, engine::FieldKind::Long);
+  const auto val = engine::validitytest::readValidity(fileBytes(old_ / "APPACC.VAL"));
+  EXPECT_EQ(val.checks, checks);
+  EXPECT_EQ(val.familyStamp, after.familyStamp);
+  ASSERT_EQ(val.fields.size(), after.fields.size());
+  for (std::size_t i = 0; i < after.fields.size(); ++i) {
+    EXPECT_EQ(val.fields[i].name, after.fields[i].name);
+    EXPECT_EQ(val.fields[i].kind, after.fields[i].kind);
+  }
+  EXPECT_TRUE(fs::exists(old_ / "APPACC.X02"));
+  EXPECT_TRUE(fs::exists(old_ / "APPACC.Y02"));
+}
+
+// Checks the widened Reskeyno cannot keep (a lookup in a table whose key is
+// still a short) drop the ledger's .VAL, and the log says so; its index on
+// Reskeyno is kept.
 TEST_F(LedgerColumnChangesTest, WhatTheChangesCannotKeepIsAWarningInTheLog) {
   ASSERT_TRUE(fs::exists(old_ / "APPACC.X02"));
-  // Validity checks of a known layout with no checks yet: version 0x09, the
-  // field list at 0x35 (no fields), then the table's path.
-  std::string checks(0x35 + 6 + 79, '\0');
-  checks[0x01] = 0x09;
-  checks[0x09] = 0x35;
-  scratch_.file("d/DATA/APPACC.VAL", checks);
+  const engine::Table before(platform::hostStorage(), old_ / "APPACC.DB");
+  writeValidity(engine::validitytest::validityFile(
+      before.header(), {{.field = *before.fieldIndex("Reskeyno"), .lookupTable = "APPRES.DB"}}, 0x09));
   TMain& window = readyWindow();
   window.ConvertBtn.click();
   ASSERT_EQ(window.LastClickResult(), ClickResult::Completed);
@@ -161,8 +203,8 @@ TEST_F(LedgerColumnChangesTest, WhatTheChangesCannotKeepIsAWarningInTheLog) {
   std::vector<std::string> warnings;
   std::copy_if(lines.begin(), lines.end(), std::back_inserter(warnings),
                [](const std::string& line) { return line.rfind("WARNING", 0) == 0; });
-  EXPECT_EQ(warnings, std::vector<std::string>{
-                          "WARNING validity checks APPACC.VAL dropped: field \"Reskeyno\" changed its type or size"});
+  EXPECT_EQ(warnings, std::vector<std::string>{"WARNING validity checks APPACC.VAL dropped: field \"Reskeyno\" "
+                                               "changed its type and has a table lookup"});
   EXPECT_FALSE(fs::exists(old_ / "APPACC.VAL"));
   EXPECT_TRUE(fs::exists(old_ / "APPACC.X02"));
   EXPECT_TRUE(fs::exists(old_ / "APPACC.Y02"));
