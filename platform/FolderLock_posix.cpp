@@ -42,7 +42,7 @@ FolderLock::FolderLock(const DriveMap& drives, std::string_view folder) {
   // lock only on a file open for writing.
   const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) failErrno(shown, host, "cannot open the lock file");
-  held_ = std::make_unique<Held>(fd, dev_t{}, ino_t{});
+  held_.reset(new Held{fd, dev_t{}, ino_t{}});
   struct stat st {};
   if (::fstat(fd, &st) != 0) failErrno(shown, host, "cannot examine the lock file");
   if (!S_ISREG(st.st_mode)) throw FileError(shown, "the lock file is not a plain file (" + host.string() + ")");
