@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -83,6 +84,20 @@ class FamilyRewriteTest : public ::testing::Test {
     rewrite.commit();
   }
 
+  // What a rewrite of kOld killed at its step-th change leaves on disk;
+  // nothing once the rewrite gets through before that step.
+  std::optional<Files> stateAfterCrashAt(int step) {
+    lay(kOld);
+    FaultyStorage crashing(platform::hostStorage());
+    crashing.crashAt(step);
+    try {
+      rewrite(crashing);
+    } catch (const SimulatedCrash&) {
+    }
+    if (!crashing.crashed()) return std::nullopt;
+    return onDisk();
+  }
+
   fs::path folder_;
 };
 
@@ -144,15 +159,9 @@ TEST_F(FamilyRewriteTest, ACrashAtAnyStepRecoversToTheOldOrTheNewTableWhole) {
 // where an uninterrupted recovery ends.
 TEST_F(FamilyRewriteTest, ACrashDuringRecoveryIsRecoveredTheSameWay) {
   for (int step = 1;; ++step) {
-    lay(kOld);
-    FaultyStorage crashing(platform::hostStorage());
-    crashing.crashAt(step);
-    try {
-      rewrite(crashing);
-    } catch (const SimulatedCrash&) {
-    }
-    if (!crashing.crashed()) break;
-    const Files crashedState = onDisk();
+    const std::optional<Files> crashedAt = stateAfterCrashAt(step);
+    if (!crashedAt) break;
+    const Files& crashedState = *crashedAt;
     recoverFolder(platform::hostStorage(), folder_);
     const std::string expected = render(onDisk());
 
@@ -308,15 +317,9 @@ TEST_F(FamilyRewriteTest, AJournalWhoseFilesChangedSinceIsNotActedOn) {
   };
   int statesTried = 0;
   for (int step = 1;; ++step) {
-    lay(kOld);
-    FaultyStorage crashing(platform::hostStorage());
-    crashing.crashAt(step);
-    try {
-      rewrite(crashing);
-    } catch (const SimulatedCrash&) {
-    }
-    if (!crashing.crashed()) break;
-    const Files crashed = onDisk();
+    const std::optional<Files> crashedAt = stateAfterCrashAt(step);
+    if (!crashedAt) break;
+    const Files& crashed = *crashedAt;
     if (!crashed.contains("CUST.dvjournal") || !crashed.at("CUST.dvjournal").ends_with("\nend\n")) continue;
     for (const Change& change : changes) {
       if (!crashed.contains(change.file)) continue;
