@@ -21,7 +21,8 @@ platform::FolderLock lockFolder(const platform::DriveMap& drives, const std::str
 
 RunLocks::RunLocks(const platform::DriveMap& drives, const std::string& oldFolder, const std::string& target)
     : old_(lockFolder(drives, oldFolder)) {
-  // A target that is the old folder itself is refused later, as such.
+  // A target that is the old folder itself is refused before the locks, as
+  // such; locking it twice would only report this run as another.
   if (!old_.holds(drives, target)) target_.emplace(lockFolder(drives, target));
 }
 
