@@ -8,6 +8,7 @@
 
 #include "app/Mainmenu.h"
 #include "common/Procsfx.h"
+#include "steps/TenthOfAPenny.h"
 #include "tables/StorageFailure.h"
 
 namespace dorven::app {
@@ -106,7 +107,8 @@ void TMain::BuildAppaccTable() {
       resKeyInHand_ = Table6.fieldByName("KeyNo").asInteger();
       try {
         const tables::Field& deposit = Table6.fieldByName("DepositKey");
-        if (!deposit.isNull() && deposit.asFloat() >= 0.001) appendDepositReceipt(deposit.asFloat());
+        if (!deposit.isNull() && steps::GreaterThanTenthOfAPenny(deposit.asFloat()))
+          appendDepositReceipt(deposit.asFloat());
       } catch (const std::exception& error) {
         if (tables::isStorageFailure(error)) throw;
         ++keyDepositsNotReceipted;
@@ -132,7 +134,7 @@ void TMain::BuildAppaccTable() {
 
 void TMain::PostorNottoAppacc(const std::string& ColumnName, const std::string& Kind, bool Charge) {
   const double amount = Query5.fieldByName(ColumnName).asFloat();
-  if (amount > -0.001 && amount < 0.001) return;
+  if (!steps::BeyondTenthOfAPennyEitherWay(amount)) return;
 
   const auto newResKey = GetNewKeyno(static_cast<std::int32_t>(Query5.fieldByName("Reskeyno").asInteger()));
   std::vector<std::optional<Variant>> values = entryFor(newResKey, Table12);

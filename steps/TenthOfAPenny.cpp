@@ -11,6 +11,10 @@ bool GreaterThanTenthOfAPenny(double amount) {
     return greaterThanTenthOfAPennyDouble(amount);
 }
 
+bool BeyondTenthOfAPennyEitherWay(double amount) {
+  return GreaterThanTenthOfAPenny(amount) || GreaterThanTenthOfAPenny(-amount);
+}
+
 bool greaterThanTenthOfAPennyExtended(double amount) { return static_cast<long double>(amount) > 0.001L; }
 
 bool greaterThanTenthOfAPennyDouble(double amount) { return amount >= 0.001; }

@@ -9,6 +9,10 @@ namespace dorven::steps {
 // The comparison the conversion makes, the same on every platform.
 bool GreaterThanTenthOfAPenny(double amount);
 
+// The same rule for amounts that may be credits: a tenth of a penny or more
+// either side of zero.
+bool BeyondTenthOfAPennyEitherWay(double amount);
+
 // The comparison carried out in long double: right only where long double
 // has at least the 64-bit mantissa of the extended format (x86-64).
 bool greaterThanTenthOfAPennyExtended(double amount);

@@ -46,6 +46,22 @@ TEST(TenthOfAPenny, TheFloatNearestATenthOfAPennyCountsAndAnySmallerDoesNot) {
   }
 }
 
+TEST(TenthOfAPenny, CreditsCountFromATenthOfAPennyBelowZero) {
+  const double nearest = 0.001;
+  const Case credits[] = {{-nearest, true},
+                          {std::nextafter(-nearest, 0.0), false},
+                          {-0.0009, false},
+                          {-5.0, true},
+                          {nearest, true},
+                          {std::nextafter(nearest, 0.0), false},
+                          {0.0, false},
+                          {std::numeric_limits<double>::quiet_NaN(), false}};
+  for (const Case& c : credits) {
+    SCOPED_TRACE(c.amount);
+    EXPECT_EQ(BeyondTenthOfAPennyEitherWay(c.amount), c.present);
+  }
+}
+
 TEST(TenthOfAPenny, ExtendedComparisonGivesTheSameAnswers) {
   if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "long double has no extended mantissa here";
   // The premise of the 64-bit form: the extended value nearest 0.001 lies
