@@ -1,6 +1,7 @@
 #include "engine/EntrySorter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <queue>
@@ -56,6 +57,7 @@ EntrySorter::~EntrySorter() {
 }
 
 void EntrySorter::add(std::span<const std::uint8_t> entry) {
+  assert(entry.size() == entrySize_);
   if (held_.size() / entrySize_ == entriesPerRun_) writeRun();
   held_.insert(held_.end(), entry.begin(), entry.end());
 }

@@ -4,6 +4,7 @@
 // testing for files and folders. Every failure throws FileError carrying the
 // drive path and what went wrong.
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,7 +46,10 @@ class FileSearch {
   explicit FileSearch(std::vector<FoundEntry> entries) : entries_(std::move(entries)) {}
   bool found() const { return index_ < entries_.size(); }
   // REQUIRES: found().
-  const FoundEntry& entry() const { return entries_[index_]; }
+  const FoundEntry& entry() const {
+    assert(found());
+    return entries_[index_];
+  }
   // Moves to the next entry; false when there is none.
   bool findNext();
   void findClose();

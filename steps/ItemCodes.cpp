@@ -1,5 +1,6 @@
 #include "steps/ItemCodes.h"
 
+#include <cassert>
 #include <functional>
 
 namespace dorven::steps {
@@ -9,6 +10,7 @@ std::size_t ItemCodes::KeyHash::operator()(const Key& key) const {
 }
 
 std::int32_t ItemCodes::codeOf(tables::Table& items, std::int64_t itemType, const std::string& item) {
+  assert(items.active());
   const State state{items.openNumber(), tables::OpenTables::instance().changeCount(items.file())};
   if (readState_ != state) {
     readAll(items);

@@ -11,6 +11,7 @@
 // or "Size mismatch for field 'X', expecting: N actual: M" (equivalences in
 // FieldType.h). Without definitions the fields are the source's.
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +45,10 @@ class Dataset {
   bool active() const { return active_; }
   // Differs at every open of any dataset in this program, so that whoever
   // keeps what it read can tell a reopened dataset. REQUIRES: active.
-  std::uint64_t openNumber() const { return openNumber_; }
+  std::uint64_t openNumber() const {
+    assert(active_);
+    return openNumber_;
+  }
 
   void first();
   // Moves to the next record; at the last one, eof becomes true and the last
@@ -63,12 +67,21 @@ class Dataset {
     int sizeByte;  // as in a table's field array
   };
   // The source's columns. REQUIRES: active.
-  const std::vector<Column>& columns() const { return columns_; }
+  const std::vector<Column>& columns() const {
+    assert(active_);
+    return columns_;
+  }
   // The source column a data field reads. REQUIRES: !field.calculated().
-  std::size_t columnOf(const Field& field) const { return field.slot_; }
+  std::size_t columnOf(const Field& field) const {
+    assert(!field.calculated());
+    return field.slot_;
+  }
 
   // The fields in order. REQUIRES: active.
-  const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
+  const std::vector<std::unique_ptr<Field>>& fields() const {
+    assert(active_);
+    return fields_;
+  }
   // Throws FieldDefinitionError "Field 'X' not found" (also when closed).
   Field& fieldByName(std::string_view name);
   Field* findField(std::string_view name);

@@ -4,6 +4,7 @@
 // view is stable only while the table is unchanged; Query takes a fixed copy
 // of its result before this program changes the table (OpenTables).
 
+#include <cassert>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,7 +24,10 @@ class EngineRowSource : public sql::RowSource {
 
   const std::vector<sql::ColumnInfo>& columns() const override { return columns_; }
   bool next() override;
-  const sql::Value& value(std::size_t column) const override { return row_[column]; }
+  const sql::Value& value(std::size_t column) const override {
+    assert(column < row_.size());
+    return row_[column];
+  }
 
  private:
   engine::Table table_;

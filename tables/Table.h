@@ -24,6 +24,7 @@
 // FolderNotFoundError for a missing folder, the engine's errors for a damaged
 // file, and FieldDefinitionError when a persistent definition does not bind.
 
+#include <cassert>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -82,9 +83,15 @@ class Table : public Dataset {
   std::uint32_t recordNumber() const { return position_; }
 
   // The host file of the open table. REQUIRES: active.
-  const std::filesystem::path& file() const { return file_; }
+  const std::filesystem::path& file() const {
+    assert(active());
+    return file_;
+  }
   // The engine's header of the open table. REQUIRES: active.
-  const engine::TableHeader& header() const { return writer_ ? writer_->header() : reader_->header(); }
+  const engine::TableHeader& header() const {
+    assert(active());
+    return writer_ ? writer_->header() : reader_->header();
+  }
 
  protected:
   std::vector<Column> openSource() override;

@@ -1,6 +1,7 @@
 #include "tables/sql/SelectCursor.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "tables/sql/Evaluation.h"
 
@@ -71,7 +72,10 @@ class FilterCursor : public RowSource {
     return false;
   }
 
-  const Value& value(std::size_t column) const override { return row_[column]; }
+  const Value& value(std::size_t column) const override {
+    assert(column < row_.size());
+    return row_[column];
+  }
 
  private:
   std::shared_ptr<const SelectStatement> statement_;
@@ -105,7 +109,10 @@ class DistinctCursor : public RowSource {
     return true;
   }
 
-  const Value& value(std::size_t column) const override { return rows_[consumed_ - 1][column]; }
+  const Value& value(std::size_t column) const override {
+    assert(consumed_ > 0 && column < rows_[consumed_ - 1].size());
+    return rows_[consumed_ - 1][column];
+  }
 
  private:
   static int compareRows(const std::vector<Value>& a, const std::vector<Value>& b) {
