@@ -101,7 +101,8 @@ void TMain::ConvertBtnClick(const Control* Sender) {
   }
   try {
     ConvertData(Sender);
-    lastClick_ = ClickResult::Completed;
+    lastClick_ = lastRunEnd_.outcome == RunOutcome::Balanced ? ClickResult::Completed
+                                                             : ClickResult::FinishedWithDifferences;
   } catch (const RunRefusal& refusal) {
     refuseRun(refusal.what());
   } catch (const std::exception& error) {
@@ -148,6 +149,10 @@ void TMain::endTargetNotReady(const std::string& reason) {
 
 void TMain::ConvertData(const Control* Sender) {
   Memo1.clear();
+  archiveMoveFailed_ = false;
+  archivingUndoneAtStart_ = false;
+  lastReconciliation_.reset();
+  lastRunEnd_ = {};
   DoLog("Converting", true);
   // A crash may have left tables mid-rewrite and residents in two tables or none.
   RecoverOldFolder();
@@ -187,14 +192,29 @@ void TMain::ConvertData(const Control* Sender) {
     ProgressBar1.setPosition(row.overallAfter);
   }
 
+  DoLog("Reconciliation", true);
   ReconcileConversion();
+  finishRun();
+}
+
+// Only a run that balanced is marked as converted: a later run then asks
+// before converting again, and Dorvenhall takes the data as converted. Any
+// other end says what is wrong and where the report is, and leaves the window
+// as a finished run does.
+void TMain::finishRun() {
   SetCursor(Cursor::Normal);
   ProgressBar1.setVisible(false);
   ProgressBar2.setVisible(false);
   DoLog("Converting", false);
-  env_.dialogs.showMessage("Finished converting.");
-  writeMarker();
+  const std::string message = OutcomeMessage(lastRunEnd_, RunSettings.NewDataDir + kReportFileName);
+  if (lastRunEnd_.outcome != RunOutcome::Balanced) Memo1.add(message);
+  env_.dialogs.showMessage(message);
+  if (lastRunEnd_.outcome == RunOutcome::Balanced) writeMarker();
   reconnectDatabases();
+}
+
+bool TMain::archivingUndone() const {
+  return archiveMoveFailed_ || (archivingUndoneAtStart_ && !ArchiveCheckBox.checked());
 }
 
 void TMain::SetNewLedgerStartDate() {

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-
+#include <functional>
 #include <set>
 #include <string>
 
 #include "app/testing/MainFixture.h"
+#include "app/testing/RunFaults.h"
 #include "common/DateTime.h"
 #include "platform/Storage.h"
 #include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
+#include "steps/ArchiveMove.h"
 #include "templates/Schema.h"
 #include "templates/TemplateWriter.h"
 
@@ -47,7 +50,8 @@ bool isRunLine(const std::string& line) {
       "Finished Changing Reskeyno Appacc", "Started Copying Source Files", "Started Archiving",
       "Started Setting New Ledger Start Date", "Started Building Items Table", "Started Building Approoms Table",
       "Started Building StdChg Table", "Started Appres Arcres Tables", "Started Building AppChg Table",
-      "Started Building Appacc Table", "Started Copying Identical Tables", "Finished Converting"};
+      "Started Building Appacc Table", "Started Copying Identical Tables", "Started Reconciliation",
+      "Finished Converting"};
   const std::size_t lastBlank = line.rfind(' ');
   return line.rfind("Stopped by an error", 0) == 0 ||
          (lastBlank != std::string::npos && runTexts.count(line.substr(0, lastBlank)) > 0);
@@ -103,6 +107,7 @@ TEST_F(ConversionRunTest, RunShowsEveryLogLineAndBarPositionInOrder) {
       "overall 90",
       "log Started Copying Identical Tables 14:03:27",
       "overall 100",
+      "log Started Reconciliation 14:03:27",
       "overall 100 hidden",
       "log Finished Converting 14:03:27",
       "message Finished converting.",
@@ -297,6 +302,86 @@ TEST_F(ConversionRunTest, UnwritableMarkerEndsTheRunNamingTheFile) {
   const std::vector<std::string> errors = dialogs_.eventsStartingWith("error: ");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("DORVENP.INI"), std::string::npos) << errors[0];
+}
+
+// Only a run whose check balances is a success. Each way a run can go through
+// every step and still not balance ends with a message naming the report,
+// the log saying the same, no conversion mark, and the window idle with both
+// databases connected again.
+TEST_F(ConversionRunTest, OnlyARunWhoseCheckBalancesIsMarkedAsConverted) {
+  struct Case {
+    const char* name;
+    std::function<void(TMain&)> arrange;
+    RunOutcome outcome;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"balanced", [](TMain&) {}, RunOutcome::Balanced, "Finished converting."},
+      {"a template holding a record: one side record too many",
+       [this](TMain&) {
+         testing::putARecordInASideTemplate(templates_);
+       },
+       RunOutcome::Differences, "Converted, but the check found differences: see D:\\NEW\\dorvenconv-report.txt"},
+      {"a folder where the check reads an archive table",
+       [this](TMain&) { testing::putAFolderNamedAsAnArchiveTable(old_); },
+       RunOutcome::CheckNotCompleted, "Converted, but the check could not be completed: "},
+      {"the archive table the residents would go to refuses them",
+       [this](TMain& window) {
+         testing::putANarrowLastArchiveTable(old_);
+         window.ArchiveCheckBox.setChecked(true);
+         window.DateTimePicker2.setDate(EncodeDate(2016, 5, 1));
+       },
+       RunOutcome::ArchivingUndone,
+       "Converted, but the archiving was undone and no resident was archived: see D:\\NEW\\dorvenconv-report.txt"},
+      {"an archiving a crashed run left is undone, and this run does not archive",
+       [this](TMain&) {
+         steps::ArchiveMove unfinished(platform::hostStorage(), old_,
+                                       steps::ArchivePlan{"ARCRES09.DB", false, "APPRES.DB", {}});
+       },
+       RunOutcome::ArchivingUndone,
+       "Converted, but the archiving was undone and no resident was archived: see D:\\NEW\\dorvenconv-report.txt"},
+      {"an archiving a crashed run left is undone, and this run archives again",
+       [this](TMain& window) {
+         steps::ArchiveMove unfinished(platform::hostStorage(), old_,
+                                       steps::ArchivePlan{"ARCRES09.DB", false, "APPRES.DB", {}});
+         window.ArchiveCheckBox.setChecked(true);
+         window.DateTimePicker2.setDate(EncodeDate(2016, 5, 1));
+       },
+       RunOutcome::Balanced, "Finished converting."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main_.reset();
+    for (const fs::path& folder : {templates_, old_})
+      for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+    templates::writeTemplates(platform::hostStorage(), templates::builtInSchema(), templates_);
+    sample::writeSampleFolder(old_, {.residents = 5, .seed = 2});
+    scratch_.file("d/DATA/DORVENP.INI", "[Path]\r\nOwn=1\r\n");
+    TMain& window = readyWindow();
+    c.arrange(window);
+
+    window.ConvertBtn.click();
+
+    const bool balanced = c.outcome == RunOutcome::Balanced;
+    EXPECT_EQ(window.LastClickResult(), balanced ? ClickResult::Completed : ClickResult::FinishedWithDifferences);
+    EXPECT_EQ(window.LastRunEnd().outcome, c.outcome);
+    const std::vector<std::string> messages = dialogs_.eventsStartingWith("message: ");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind(c.message, 0), 0u) << messages.back();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Finished converting."), balanced ? 1 : 0);
+    const std::string settings = contentOf(newDir() / "DORVENP.INI");
+    EXPECT_EQ(settings.find("[Conversions]\r\nTo Ledvia=10/05/2016\r\n") != std::string::npos, balanced) << settings;
+    EXPECT_EQ(settings.find("To Ledvia") != std::string::npos, balanced) << settings;
+    if (!balanced) {
+      EXPECT_EQ(window.Memo1.lines().back(), messages.back());
+    }
+    EXPECT_TRUE(fs::exists(newDir() / "dorvenconv-report.txt"));
+    EXPECT_TRUE(dialogs_.eventsStartingWith("error: ").empty());
+    EXPECT_EQ(window.CurrentCursor(), Cursor::Normal);
+    EXPECT_FALSE(window.ProgressBar1.visible());
+    EXPECT_TRUE(window.Database1.connected());
+    EXPECT_TRUE(window.Database2.connected());
+  }
 }
 
 TEST_F(ConversionRunTest, LedgerStartDateAndDebitCodesComeFromTheWindow) {

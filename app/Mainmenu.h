@@ -17,6 +17,7 @@
 #include "app/Controls.h"
 #include "app/Dialogs.h"
 #include "app/Reconciliation.h"
+#include "app/RunOutcome.h"
 #include "app/RunSettings.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
@@ -52,6 +53,9 @@ struct WindowLook {
 enum class ClickResult {
   None,              // no click yet
   Completed,         // the run went through to the marker and the reconnection
+  // The run went through its steps, but its check did not balance or could
+  // not be completed, or its archiving was undone: no marker (LastRunEnd says which).
+  FinishedWithDifferences,
   Declined,          // a question was answered No
   TemplatesMissing,  // the template folder does not exist
   TargetRefused,     // the target folder is the old data's or the templates'
@@ -186,9 +190,12 @@ class TMain : public tables::Catalogue {
 
   // The reconciliation of the finished run (app/ReconciliationRun.cpp): logs
   // its summary and any WARNING lines, writes the report into the target
-  // folder, and keeps the result; a failure of its own is a WARNING line.
+  // folder, and keeps the result; a failure of its own is a WARNING line and
+  // a report saying so. Either way it decides how the run ends (LastRunEnd).
   void ReconcileConversion();
   const std::optional<Reconciliation>& LastReconciliation() const { return lastReconciliation_; }
+  // How the last run that reached the reconciliation ended.
+  const RunEnd& LastRunEnd() const { return lastRunEnd_; }
 
  private:
   void updateConvertButton();
@@ -205,8 +212,14 @@ class TMain : public tables::Catalogue {
   void writeMarker();
 
   // Archiving: a move that failed was undone, so ArchiveResidents records no
-  // cut-off.
+  // cut-off. A move a crashed run left unfinished is undone at the start;
+  // unless this run archives again, the archiving asked for then did not happen.
   bool archiveMoveFailed_ = false;
+  bool archivingUndoneAtStart_ = false;
+  bool archivingUndone() const;
+  // The end of a run that went through every step: the final message, and
+  // the marker only when the run balanced.
+  void finishRun();
   // What a crashed run left in the old folder (an archive move, rewrites of
   // any table) is undone before a run reads or changes the data; leftovers
   // that do not prove their state refuse the run (RunRefusal).
@@ -220,6 +233,7 @@ class TMain : public tables::Catalogue {
   Cursor cursor_ = Cursor::Normal;
   ClickResult lastClick_ = ClickResult::None;
   std::optional<Reconciliation> lastReconciliation_;  // of the last run that reached it
+  RunEnd lastRunEnd_;
 
   // Lookup items: Getcode's codes by list and text, read again whenever the
   // items table was reopened or written.

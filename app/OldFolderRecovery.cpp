@@ -33,9 +33,11 @@ void TMain::RecoverOldFolder() {
   }
   // The move first: undoing it puts both its tables back whole, the rewrites
   // of its packs included; then the rewrites of every other table.
-  if (const auto undone = steps::recoverArchiveMove(storage, folder))
+  if (const auto undone = steps::recoverArchiveMove(storage, folder)) {
+    archivingUndoneAtStart_ = true;
     Memo1.add("WARNING An archiving into " + undone->archiveTable + " was interrupted; it has been undone, " +
               std::to_string(undone->residents.size()) + " residents are back in " + undone->residentsTable);
+  }
   engine::recoverFolder(storage, folder);
 }
 

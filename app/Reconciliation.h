@@ -56,7 +56,15 @@ struct Reconciliation {
   std::vector<TableReconciliation> tables;
   std::vector<MoneyReconciliation> money;
   std::vector<std::string> notConverted;  // version 2 tables no step converts, with their rows
-  std::vector<std::string> warnings;      // each begins with "WARNING"
+  // Tables of the unchanged-tables step missing from the version 2 folder:
+  // the step skips them without a log line, their version 4 tables stay empty.
+  std::vector<std::string> skipped;
+  // Counts or money that do not balance, each beginning with "WARNING": the
+  // differences the reconciliation cannot explain (see RunOutcome.h).
+  std::vector<std::string> warnings;
+  // WARNING lines the run logged before the check (about single values of the
+  // data); set by the run, counted in the summary, never a difference.
+  std::int64_t stepWarnings = 0;
   bool balances() const { return warnings.empty(); }
 };
 
@@ -74,8 +82,16 @@ std::vector<std::string> SummaryLines(const Reconciliation& reconciliation, cons
 
 // The whole report, as written to kReportFileName.
 std::string ReportText(const Reconciliation& reconciliation, const std::string& heading);
+// The report of a reconciliation that could not be completed, with its cause.
+std::string FailedReportText(const std::string& cause, const std::string& heading);
 
-// The summary as one JSON object on one line.
-std::string SummaryJson(const Reconciliation& reconciliation, const std::string& reportPath);
+// The summary of a reconciliation that could not be completed, as one JSON
+// object on one line, naming the report when one was written.
+std::string FailedSummaryJson(const std::string& cause, const std::optional<std::string>& reportPath);
+
+// The summary as one JSON object on one line; outcome names how the run ended
+// (OutcomeName).
+std::string SummaryJson(const Reconciliation& reconciliation, const std::string& reportPath,
+                        const std::string& outcome);
 
 }  // namespace dorven::app

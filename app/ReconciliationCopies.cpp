@@ -16,6 +16,14 @@ std::string upper(std::string text) {
   return text;
 }
 
+// The step passes over a table missing from the version 2 folder without a
+// log line: the report names it instead.
+void noteSkipped(const std::string& fileName, TableReconciliation& table, Reconciliation& result) {
+  table.notes.push_back("no " + upper(fileName) +
+                        " in the version 2 folder: skipped without a log line, the empty table stays");
+  result.skipped.push_back(upper(fileName));
+}
+
 }  // namespace
 
 void reconcileCopiedTables(tables::Database& oldData, tables::Database& newData, const ResidentFacts& residents,
@@ -36,7 +44,7 @@ void reconcileCopiedTables(tables::Database& oldData, tables::Database& newData,
           ++noNewKey;
       }
     } else {
-      table.notes.push_back("no " + upper(fileName) + " in the version 2 folder: the empty table stays");
+      noteSkipped(fileName, table, result);
     }
     if (blankKeys > 0) table.passedOver.push_back({"blank key (ResKey)", blankKeys});
     if (noNewKey > 0)
@@ -51,7 +59,7 @@ void reconcileCopiedTables(tables::Database& oldData, tables::Database& newData,
     if (tableExists(oldData, fileName))
       table.read = recordsOf(oldData, fileName);
     else
-      table.notes.push_back("no " + upper(fileName) + " in the version 2 folder: the empty table stays");
+      noteSkipped(fileName, table, result);
     table.expected = table.read;
     table.written = recordsOf(newData, fileName);
     result.tables.push_back(std::move(table));

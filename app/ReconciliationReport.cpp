@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/Reconciliation.h"
+#include "app/RunOutcome.h"
 
 namespace dorven::app {
 
@@ -37,6 +38,12 @@ std::string jsonText(const std::string& text) {
   return quoted + "\"";
 }
 
+std::string skippedText(const std::vector<std::string>& skipped) {
+  std::string names;
+  for (const std::string& table : skipped) names += (names.empty() ? "" : ", ") + table;
+  return "skipped, not in the version 2 folder: " + names + " (the version 4 tables stay empty)";
+}
+
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -56,6 +63,8 @@ std::vector<std::string> SummaryLines(const Reconciliation& reconciliation, cons
                        std::to_string(passedOver) + " rows passed over, each with its reason";
   if (!reconciliation.notConverted.empty())
     tables += "; " + std::to_string(reconciliation.notConverted.size()) + " archive tables not converted";
+  if (reconciliation.stepWarnings > 0)
+    tables += "; " + std::to_string(reconciliation.stepWarnings) + " WARNING lines from the steps";
 
   std::string money = "Reconciliation of money:";
   std::size_t moneyDifferences = 0;
@@ -66,7 +75,10 @@ std::vector<std::string> SummaryLines(const Reconciliation& reconciliation, cons
   }
   money += moneyDifferences == 0 ? ", all in version 4"
                                  : "; " + std::to_string(moneyDifferences) + " not matched in version 4";
-  return {tables, money, "Reconciliation report: " + reportPath};
+  std::vector<std::string> lines{tables, money};
+  if (!reconciliation.skipped.empty()) lines.push_back("Reconciliation: " + skippedText(reconciliation.skipped));
+  lines.push_back("Reconciliation report: " + reportPath);
+  return lines;
 }
 
 std::string ReportText(const Reconciliation& reconciliation, const std::string& heading) {
@@ -75,6 +87,10 @@ std::string ReportText(const Reconciliation& reconciliation, const std::string& 
   out << (reconciliation.balances() ? "Every row and every penny is accounted for.\r\n"
                                     : std::to_string(reconciliation.warnings.size()) +
                                           " differences are not explained: see the WARNING lines.\r\n");
+  if (reconciliation.stepWarnings > 0)
+    out << "The steps logged " << reconciliation.stepWarnings
+        << " WARNING lines about single values of the data: see the run's log.\r\n";
+  if (!reconciliation.skipped.empty()) out << "Tables " << skippedText(reconciliation.skipped) << ".\r\n";
 
   out << "\r\nTables\r\n";
   for (const TableReconciliation& table : reconciliation.tables) {
@@ -104,9 +120,17 @@ std::string ReportText(const Reconciliation& reconciliation, const std::string& 
   return out.str();
 }
 
-std::string SummaryJson(const Reconciliation& reconciliation, const std::string& reportPath) {
+std::string FailedReportText(const std::string& cause, const std::string& heading) {
+  return "Reconciliation of the conversion\r\n" + heading + "\r\n\r\nThe reconciliation could not be completed: " +
+         cause + "\r\nThe converted data has not been checked.\r\n";
+}
+
+std::string SummaryJson(const Reconciliation& reconciliation, const std::string& reportPath,
+                        const std::string& outcome) {
   std::ostringstream out;
-  out << "{\"reconciled\":true,\"balanced\":" << (reconciliation.balances() ? "true" : "false") << ",\"tables\":[";
+  out << "{\"reconciled\":true,\"balanced\":" << (reconciliation.balances() ? "true" : "false")
+      << ",\"outcome\":" << jsonText(outcome) << ",\"stepWarnings\":" << reconciliation.stepWarnings
+      << ",\"tables\":[";
   for (std::size_t i = 0; i < reconciliation.tables.size(); ++i) {
     const TableReconciliation& table = reconciliation.tables[i];
     out << (i ? "," : "") << "{\"table\":" << jsonText(table.table) << ",\"read\":" << table.read
@@ -123,11 +147,20 @@ std::string SummaryJson(const Reconciliation& reconciliation, const std::string&
   out << "],\"notConverted\":[";
   for (std::size_t i = 0; i < reconciliation.notConverted.size(); ++i)
     out << (i ? "," : "") << jsonText(reconciliation.notConverted[i]);
+  out << "],\"skipped\":[";
+  for (std::size_t i = 0; i < reconciliation.skipped.size(); ++i)
+    out << (i ? "," : "") << jsonText(reconciliation.skipped[i]);
   out << "],\"warnings\":[";
   for (std::size_t i = 0; i < reconciliation.warnings.size(); ++i)
     out << (i ? "," : "") << jsonText(reconciliation.warnings[i]);
   out << "],\"report\":" << jsonText(reportPath) << "}";
   return out.str();
+}
+
+std::string FailedSummaryJson(const std::string& cause, const std::optional<std::string>& reportPath) {
+  return "{\"reconciled\":false,\"balanced\":false,\"outcome\":" +
+         jsonText(OutcomeName(RunOutcome::CheckNotCompleted)) + ",\"error\":" + jsonText(cause) +
+         (reportPath ? ",\"report\":" + jsonText(*reportPath) : std::string()) + "}";
 }
 
 }  // namespace dorven::app

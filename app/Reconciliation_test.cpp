@@ -321,6 +321,9 @@ TEST_F(ReconciliationRunTest, TheRunLogsTheSummaryAndWarningsAndWritesTheReport)
               ElementsAre("Finished Reconciliation: 18 of 19 tables balance; 9 rows passed over, each with its "
                           "reason 14:03:27",
                           HasSubstr("Finished Reconciliation of money: Amount of rent rows 0.00, "),
+                          "Finished Reconciliation: skipped, not in the version 2 folder: APPNOK.DB, APPFROM.DB, "
+                          "APPFWD.DB, APPBANK.DB, APPWAIT.DB, APPCLOSE.DB, APPINVE.DB, APPLETT.DB, APPPWORD.DB "
+                          "(the version 4 tables stay empty) 14:03:27",
                           "Finished Reconciliation report: D:\\NEW\\dorvenconv-report.txt 14:03:27",
                           "WARNING APPRES: 0 records where the version 2 rows give 1 (1 missing, not explained by "
                           "the rows passed over)"));
@@ -333,6 +336,50 @@ TEST_F(ReconciliationRunTest, TheRunLogsTheSummaryAndWarningsAndWritesTheReport)
   EXPECT_FALSE(main.LastReconciliation()->balances());
 }
 
+// The unchanged-tables step passes over a side table the old folder lacks
+// without a log line; the reconciliation names it in the summary and the report.
+TEST_F(ReconciliationRunTest, ASideTableMissingFromTheOldFolderIsNamedAsSkipped) {
+  writeOldTable("APPRES", {{{"KeyNo", std::int64_t{1}}}});
+  for (const char* side : {"Appwait", "Appclose", "Appinve", "Applett", "Apppword", "Appfrom", "Appfwd", "Appbank"})
+    writeOldTable(side, {});
+  app::TMain& main = preparedWindow();
+  main.Memo1.clear();
+
+  main.ReconcileConversion();
+
+  ASSERT_TRUE(main.LastReconciliation().has_value());
+  EXPECT_THAT(main.LastReconciliation()->skipped, ElementsAre("APPNOK.DB"));
+  EXPECT_THAT(main.Memo1.lines(),
+              ::testing::Contains("Finished Reconciliation: skipped, not in the version 2 folder: APPNOK.DB (the "
+                                  "version 4 tables stay empty) 14:03:27"));
+  std::ifstream file(new_ / "dorvenconv-report.txt");
+  std::stringstream report;
+  report << file.rdbuf();
+  EXPECT_THAT(report.str(), HasSubstr("Tables skipped, not in the version 2 folder: APPNOK.DB (the version 4 tables "
+                                      "stay empty).\r\n"));
+  EXPECT_THAT(report.str(), HasSubstr("APPNOK (from APPNOK.DB)\r\n"));
+  EXPECT_THAT(report.str(), HasSubstr("  note: no APPNOK.DB in the version 2 folder: skipped without a log line, the "
+                                      "empty table stays\r\n"));
+}
+
+// The WARNING lines the steps logged before the check are counted in its
+// summary; they are no difference of the check's own.
+TEST_F(ReconciliationRunTest, TheStepsWarningLinesAreCountedNotTakenForDifferences) {
+  writeOldTable("APPRES", {});
+  app::TMain& main = preparedWindow();
+  writeRentItem();
+  main.Memo1.clear();
+  main.Memo1.add("WARNING resident 8: no standard charge of 77.77 per month");
+  main.Memo1.add("WARNING item 5 \"Postgrad\" not added: too long");
+
+  main.ReconcileConversion();
+
+  ASSERT_TRUE(main.LastReconciliation().has_value());
+  EXPECT_EQ(main.LastReconciliation()->stepWarnings, 2);
+  EXPECT_THAT(main.Memo1.lines()[2], ::testing::EndsWith("; 2 WARNING lines from the steps 14:03:27"));
+  EXPECT_EQ(main.LastRunEnd().outcome, RunOutcome::Balanced);
+}
+
 TEST_F(ReconciliationRunTest, ATableItCannotReadEndsTheReconciliationWithAWarningNotTheRun) {
   std::ofstream(old_ / "APPRES.DB") << "not a table";
   app::TMain& main = preparedWindow();
@@ -343,6 +390,12 @@ TEST_F(ReconciliationRunTest, ATableItCannotReadEndsTheReconciliationWithAWarnin
   ASSERT_EQ(main.Memo1.lines().size(), 1u);
   EXPECT_THAT(main.Memo1.lines()[0], HasSubstr("WARNING The reconciliation could not be completed: "));
   EXPECT_FALSE(main.LastReconciliation().has_value());
+  EXPECT_EQ(main.LastRunEnd().outcome, RunOutcome::CheckNotCompleted);
+  EXPECT_TRUE(main.LastRunEnd().reportWritten);
+  std::ifstream file(new_ / "dorvenconv-report.txt");
+  std::stringstream report;
+  report << file.rdbuf();
+  EXPECT_THAT(report.str(), HasSubstr("\r\nThe reconciliation could not be completed: " + main.LastRunEnd().cause));
 }
 
 TEST(ReconciliationTexts, PenceAreWrittenWithTwoDecimalsAndTheirSign) {
@@ -357,10 +410,14 @@ TEST(ReconciliationTexts, TheJsonSummaryIsOneObjectWithItsTextsEscaped) {
   result.money.push_back({"CTax", "entries of kind C", -5, -5});
   result.warnings.push_back("WARNING a \"quoted\" text");
 
-  EXPECT_EQ(SummaryJson(result, "D:\\NEW\\dorvenconv-report.txt"),
-            "{\"reconciled\":true,\"balanced\":false,\"tables\":[{\"table\":\"APPRES\",\"read\":3,\"expected\":2,\"written\":2,"
+  result.skipped.push_back("APPNOK.DB");
+  result.stepWarnings = 2;
+
+  EXPECT_EQ(SummaryJson(result, "D:\\NEW\\dorvenconv-report.txt", "differences"),
+            "{\"reconciled\":true,\"balanced\":false,\"outcome\":\"differences\",\"stepWarnings\":2,"
+            "\"tables\":[{\"table\":\"APPRES\",\"read\":3,\"expected\":2,\"written\":2,"
             "\"passedOver\":1}],\"money\":[{\"what\":\"CTax\",\"version2\":-0.05,\"version4\":-0.05}],"
-            "\"notConverted\":[],\"warnings\":[\"WARNING a \\\"quoted\\\" text\"],"
+            "\"notConverted\":[],\"skipped\":[\"APPNOK.DB\"],\"warnings\":[\"WARNING a \\\"quoted\\\" text\"],"
             "\"report\":\"D:\\\\NEW\\\\dorvenconv-report.txt\"}");
 }
 

@@ -36,12 +36,16 @@ constexpr const char* kUsage =
     "  --ledger-from DATE      only include ledger entries later than DATE\n"
     "  --yes                   answer Yes to every question; without it questions are\n"
     "                          asked on a terminal and answered No otherwise\n"
-    "  --json                  after all other output, the reconciliation's summary as\n"
-    "                          one JSON object on a line of its own\n"
+    "  --json                  after all other output, the run's outcome and the\n"
+    "                          reconciliation's summary as one JSON object on a line\n"
+    "                          of its own\n"
     "\n"
     "Standard output: the log lines, \"Message: \" lines, \"Confirm: \" lines ending in\n"
-    "the answer. Errors: \"Error: \" on standard error.\n"
-    "Exit status: 0 done, 1 an error ended the work, 2 wrong usage, 3 no run took place.\n";
+    "the answer. Errors: \"Error: \" on standard error; a run that finished without\n"
+    "balancing: \"Warning: \" on standard error, naming the report.\n"
+    "Exit status: 0 done, 1 an error ended the work, 2 wrong usage, 3 no run took place,\n"
+    "4 finished, but the check found differences (or could not be completed, or the\n"
+    "archiving was undone): no conversion mark, see the report.\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -179,6 +183,14 @@ class TerminalDialogs : public app::Dialogs {
     drawBar();
   }
 
+  // A run that finished without balancing: the one line scripts look for.
+  void showWarning(const std::string& text) {
+    clearBar();
+    out_.flush();
+    writePrefixed(err_, "Warning: ", text);
+    err_ << '\n' << std::flush;
+  }
+
   bool errorShown() const { return errorShown_; }
 
  private:
@@ -225,9 +237,15 @@ class TerminalDialogs : public app::Dialogs {
 int exitStatusOf(app::ClickResult result) {
   switch (result) {
     case app::ClickResult::Completed: return kExitOk;
+    case app::ClickResult::FinishedWithDifferences: return kExitDifferences;
     case app::ClickResult::Failed: return kExitFailure;
     default: return kExitNoRun;
   }
+}
+
+// The report as a host path, which is what the command line shows of files.
+std::string hostReportOf(const app::TMain& window, const platform::DriveMap& drives) {
+  return drives.hostPath(window.RunSettings.NewDataDir + app::kReportFileName).string();
 }
 
 int runWindow(const ConvertContext& context, const ConvertOptions& options, app::TMain& window,
@@ -263,14 +281,21 @@ int runWindow(const ConvertContext& context, const ConvertOptions& options, app:
     window.DateTimePicker3.setDate(*options.ledgerFrom);
   }
   window.ConvertBtn.click();
-  return dialogs.errorShown() ? kExitFailure : exitStatusOf(window.LastClickResult());
+  if (dialogs.errorShown()) return kExitFailure;
+  if (window.LastClickResult() == app::ClickResult::FinishedWithDifferences)
+    dialogs.showWarning(app::OutcomeMessage(window.LastRunEnd(), hostReportOf(window, context.drives)));
+  return exitStatusOf(window.LastClickResult());
 }
 
 // The reconciliation of the run for scripts; a click that made none says so.
 std::string summaryJsonOf(const app::TMain& window, const platform::DriveMap& drives) {
-  if (!window.LastReconciliation()) return "{\"reconciled\":false}";
-  const std::string report = drives.hostPath(window.RunSettings.NewDataDir + app::kReportFileName).string();
-  return app::SummaryJson(*window.LastReconciliation(), report);
+  const app::RunEnd& end = window.LastRunEnd();
+  if (window.LastReconciliation())
+    return app::SummaryJson(*window.LastReconciliation(), hostReportOf(window, drives), app::OutcomeName(end.outcome));
+  if (window.LastClickResult() == app::ClickResult::FinishedWithDifferences)
+    return app::FailedSummaryJson(end.cause, end.reportWritten ? std::optional(hostReportOf(window, drives))
+                                                               : std::nullopt);
+  return "{\"reconciled\":false}";
 }
 
 int convert(const ConvertContext& context, const ConvertOptions& options, std::ostream& out, std::ostream& err) {

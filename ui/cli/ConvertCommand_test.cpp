@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/testing/FakeDialogs.h"
+#include "app/testing/RunFaults.h"
 #include "engine/Table.h"
 #include "platform/Storage.h"
 #include "platform/testing/FolderContents.h"
@@ -156,6 +158,7 @@ TEST_F(ConvertCommandTest, CompleteRunPrintsQuestionsLogAndMessages) {
       "Finished Appfwd 14:03:27",
       "Started Appbank 14:03:27",
       "Finished Appbank 14:03:27",
+      "Started Reconciliation 14:03:27",
   };
   ASSERT_EQ(steps.size(), fixedSteps.size() + 6) << result.out;
   EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + fixedSteps.size()), fixedSteps);
@@ -178,8 +181,11 @@ TEST_F(ConvertCommandTest, CompleteRunPrintsQuestionsLogAndMessages) {
   // passing over as many rows as the log says.
   const std::string& json = steps.back();
   const fs::path report = scratch_.path() / "d/OUT/NEW/dorvenconv-report.txt";
-  EXPECT_EQ(json.rfind("{\"reconciled\":true,\"balanced\":true,\"tables\":[", 0), 0u) << json;
-  const std::string jsonEnd = "\"notConverted\":[],\"warnings\":[],\"report\":\"" + report.string() + "\"}";
+  EXPECT_EQ(json.rfind("{\"reconciled\":true,\"balanced\":true,\"outcome\":\"balanced\",\"stepWarnings\":0,\"tables\":[", 0),
+            0u)
+      << json;
+  const std::string jsonEnd =
+      "\"notConverted\":[],\"skipped\":[],\"warnings\":[],\"report\":\"" + report.string() + "\"}";
   ASSERT_GE(json.size(), jsonEnd.size());
   EXPECT_EQ(json.substr(json.size() - jsonEnd.size()), jsonEnd) << json;
   EXPECT_EQ(result.out.back(), '\n');
@@ -199,6 +205,70 @@ TEST_F(ConvertCommandTest, CompleteRunPrintsQuestionsLogAndMessages) {
   EXPECT_EQ(recordsIn(scratch_.path() / "d/OUT/NEW/Appwait.DB"), waiting);
   EXPECT_EQ(contentOf(scratch_.path() / "d/OUT/NEW/DORVENP.INI"),
             oldSettings + "[Conversions]\r\nTo Ledvia=10/05/2016\r\n");
+}
+
+// Only a run whose check balances exits 0 and is marked as converted. A run
+// that goes through every step without balancing exits 4 with one line on
+// standard error naming the report, shows no "Finished converting.", writes no
+// mark, and its JSON summary names the outcome.
+TEST_F(ConvertCommandTest, ARunThatDoesNotBalanceExitsWithFourAndIsNotMarked) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<std::string> options;
+    int status;
+    const char* warning;  // the start of the line on standard error; nullptr: none
+    const char* json;     // in the summary
+  };
+  const fs::path old = scratch_.path() / "d/DATA";
+  const fs::path templates = scratch_.path() / "c/CONV/EMPTYFILES";
+  const Case cases[] = {
+      {"balanced", [] {}, {}, 0, nullptr, "{\"reconciled\":true,\"balanced\":true,\"outcome\":\"balanced\","},
+      {"a template holding a record", [&] { app::testing::putARecordInASideTemplate(templates); }, {}, 4,
+       "Warning: Converted, but the check found differences: see ",
+       "{\"reconciled\":true,\"balanced\":false,\"outcome\":\"differences\","},
+      {"a folder where the check reads an archive table",
+       [&] { app::testing::putAFolderNamedAsAnArchiveTable(old); }, {}, 4,
+       "Warning: Converted, but the check could not be completed: ",
+       "{\"reconciled\":false,\"balanced\":false,\"outcome\":\"checkNotCompleted\",\"error\":"},
+      {"an archiving undone", [&] { app::testing::putANarrowLastArchiveTable(old); },
+       {"--archive-before", "2016-05-01"}, 4,
+       "Warning: Converted, but the archiving was undone and no resident was archived: see ",
+       "{\"reconciled\":true,\"balanced\":true,\"outcome\":\"archivingUndone\","},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& folder : {old, templates, scratch_.path() / "d/NEW"}) fs::remove_all(folder);
+    fs::create_directories(templates);
+    templates::writeTemplates(platform::hostStorage(), templates::builtInSchema(), templates);
+    sample::writeSampleFolder(old, {.residents = 20, .seed = 2});
+    c.arrange();
+    std::vector<std::string> args = {"--old", host("DATA"), "--new", host("NEW"), "--yes", "--json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+
+    const Result result = run(args);
+
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    const std::string report = (scratch_.path() / "d/NEW/dorvenconv-report.txt").string();
+    EXPECT_TRUE(fs::exists(report));
+    const std::string settings = contentOf(scratch_.path() / "d/NEW/DORVENP.INI");
+    EXPECT_EQ(settings.find("To Ledvia") != std::string::npos, c.status == 0) << settings;
+    EXPECT_EQ(settings.find("[Conversions]\r\nTo Ledvia=10/05/2016\r\n") != std::string::npos, c.status == 0);
+    EXPECT_EQ(result.out.find("Message: Finished converting.\n") != std::string::npos, c.status == 0);
+    if (c.warning == nullptr) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.err.rfind(c.warning, 0), 0u) << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      const std::string reportNamed = report + "\n";
+      ASSERT_GE(result.err.size(), reportNamed.size());
+      EXPECT_EQ(result.err.substr(result.err.size() - reportNamed.size()), reportNamed) << result.err;
+    }
+    const std::vector<std::string> lines = linesOf(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind(c.json, 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("\"report\":\"" + report + "\""), std::string::npos) << lines.back();
+  }
 }
 
 // On a terminal the bars are drawn on standard error, wiped before every line
