@@ -26,6 +26,7 @@ class EngineRowSource : public sql::RowSource {
   const sql::Value& value(std::size_t column) const override { return row_[column]; }
 
  private:
+  std::filesystem::path file_;
   engine::Table table_;
   engine::CodePageConverter toAnsi_;
   std::vector<sql::ColumnInfo> columns_;
