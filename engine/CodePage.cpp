@@ -1,6 +1,7 @@
 #include "engine/CodePage.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "engine/Errors.h"
@@ -162,11 +163,29 @@ const UpperHalf& upperHalfOrThrow(int codePage) {
   throw TextConversionError("code page " + std::to_string(codePage) + " is not supported");
 }
 
+// A character as a message shows it: itself in quotes, or its code point
+// where it is a control character that would show as nothing.
+std::string characterText(char16_t c) {
+  char codePoint[8];
+  std::snprintf(codePoint, sizeof codePoint, "U+%04X", static_cast<unsigned>(c));
+  if (c <= 0xA0) return codePoint;
+  std::string utf8 = "\"";
+  if (c < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (c >> 6));
+  } else {
+    utf8 += static_cast<char>(0xE0 | (c >> 12));
+    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  return utf8 + "\"";
+}
+
 }  // namespace
 
 bool isSupportedCodePage(int codePage) { return findUpperHalf(codePage) != nullptr; }
 
-CodePageConverter::CodePageConverter(int fromCodePage, int toCodePage) : identity_(fromCodePage == toCodePage) {
+CodePageConverter::CodePageConverter(int fromCodePage, int toCodePage)
+    : identity_(fromCodePage == toCodePage), toCodePage_(toCodePage) {
   for (int b = 0; b < 128; ++b) map_[b] = static_cast<std::uint16_t>(b);
   if (identity_) {
     for (int b = 128; b < 256; ++b) map_[b] = static_cast<std::uint16_t>(b);
@@ -174,6 +193,7 @@ CodePageConverter::CodePageConverter(int fromCodePage, int toCodePage) : identit
   }
   const UpperHalf& from = upperHalfOrThrow(fromCodePage);
   const UpperHalf& to = upperHalfOrThrow(toCodePage);
+  fromChars_ = from.chars;
   for (int b = 128; b < 256; ++b) {
     map_[b] = kUnmappable;
     for (int t = 0; t < 128; ++t)
@@ -189,13 +209,15 @@ std::string CodePageConverter::convert(std::string_view text) const {
   std::string out(text.size(), '\0');
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::uint16_t mapped = map_[static_cast<std::uint8_t>(text[i])];
-    if (mapped == kUnmappable)
-      throw TextConversionError("character 0x" + std::string(1, "0123456789ABCDEF"[(text[i] >> 4) & 0xF]) +
-                                std::string(1, "0123456789ABCDEF"[text[i] & 0xF]) + " at position " +
-                                std::to_string(i + 1) + " has no equivalent in the target code page");
+    if (mapped == kUnmappable) refuse(static_cast<std::uint8_t>(text[i]));
     out[i] = static_cast<char>(mapped);
   }
   return out;
+}
+
+void CodePageConverter::refuse(std::uint8_t byte) const {
+  throw TextConversionError("the character " + characterText(fromChars_[byte - 128]) +
+                            " has no equivalent in code page " + std::to_string(toCodePage_));
 }
 
 }  // namespace dorven::engine

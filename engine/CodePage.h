@@ -17,16 +17,21 @@ class CodePageConverter {
   // Throws TextConversionError for a code page without a table (unless both are equal).
   CodePageConverter(int fromCodePage, int toCodePage);
 
-  // Throws TextConversionError naming the first character the target cannot hold;
-  // callers add which table, field and record it came from.
+  // Throws TextConversionError naming the first character the target cannot
+  // hold and the target code page; callers add which table, record and field
+  // it came from.
   std::string convert(std::string_view text) const;
   // True when both code pages are the same: texts pass unchanged.
   bool isIdentity() const { return identity_; }
 
  private:
+  [[noreturn]] void refuse(std::uint8_t byte) const;
+
   static constexpr std::uint16_t kUnmappable = 0xFFFF;
   bool identity_;
+  int toCodePage_;
   std::array<std::uint16_t, 256> map_{};
+  std::array<char16_t, 128> fromChars_{};  // the characters of the source's bytes 0x80..0xFF
 };
 
 }  // namespace dorven::engine

@@ -29,5 +29,25 @@ TEST(CodePageTest, RefusesCharactersTheTargetCannotHold) {
   EXPECT_THROW(CodePageConverter(999, 1252), TextConversionError);
 }
 
+// The message names the character as the source has it and the code page
+// that lacks it; a control character, invisible in quotes, by its code point.
+TEST(CodePageTest, TheRefusalNamesTheCharacterAndTheCodePage) {
+  struct Case { int from; int to; std::string in; std::string message; };
+  const Case cases[] = {
+      {437, 1252, "ab\xB0", "the character \"\u2591\" has no equivalent in code page 1252"},
+      {1252, 850, "\x80", "the character \"\u20AC\" has no equivalent in code page 850"},
+      {866, 1252, "\x80", "the character \"\u0410\" has no equivalent in code page 1252"},
+      {1252, 437, "\x81", "the character U+0081 has no equivalent in code page 437"},
+  };
+  for (const Case& c : cases) {
+    try {
+      CodePageConverter(c.from, c.to).convert(c.in);
+      ADD_FAILURE() << c.from << "->" << c.to << ": no error";
+    } catch (const TextConversionError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dorven::engine

@@ -1,11 +1,12 @@
 #include "tables/EngineRowSource.h"
 
 #include "tables/FieldValue.h"
+#include "tables/TextConversionFailure.h"
 
 namespace dorven::tables {
 
 EngineRowSource::EngineRowSource(platform::Storage& storage, const std::filesystem::path& file)
-    : table_(storage, file), toAnsi_(tableCodePage(table_.header()), kAnsiCodePage), cursor_(table_.records()) {
+    : file_(file), table_(storage, file), toAnsi_(tableCodePage(table_.header()), kAnsiCodePage), cursor_(table_.records()) {
   for (const engine::FieldDescriptor& field : table_.header().fields) {
     sql::ColumnKind kind = columnKindOf(field.kind);
     int size = 0;
@@ -22,7 +23,12 @@ bool EngineRowSource::next() {
   if (!cursor_.next()) return false;
   const auto& fields = table_.header().fields;
   table_.readRecord(cursor_.record(), stored_);
-  for (std::size_t i = 0; i < fields.size(); ++i) assignFromStored(row_[i], stored_[i], fields[i].kind, toAnsi_);
+  std::size_t i = 0;
+  try {
+    for (; i < fields.size(); ++i) assignFromStored(row_[i], stored_[i], fields[i].kind, toAnsi_);
+  } catch (const engine::TextConversionError& error) {
+    throw textConversionIn(file_, cursor_.recordNumber(), columns_[i].name, error);
+  }
   return true;
 }
 

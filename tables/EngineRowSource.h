@@ -30,6 +30,7 @@ class EngineRowSource : public sql::RowSource {
   }
 
  private:
+  std::filesystem::path file_;
   engine::Table table_;
   engine::CodePageConverter toAnsi_;
   std::vector<sql::ColumnInfo> columns_;

@@ -6,6 +6,7 @@
 #include "engine/FamilyRewrite.h"
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
+#include "tables/TextConversionFailure.h"
 #include "tables/sql/TableName.h"
 
 namespace dorven::tables {
@@ -109,7 +110,12 @@ void Table::decode(std::vector<Variant>& row) const {
   const auto& fields = reader_->header().fields;
   reader_->readRecord(cursor_->record(), storedRow_);
   row.resize(fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) assignFromStored(row[i], storedRow_[i], fields[i].kind, *toAnsi_);
+  std::size_t i = 0;
+  try {
+    for (; i < fields.size(); ++i) assignFromStored(row[i], storedRow_[i], fields[i].kind, *toAnsi_);
+  } catch (const engine::TextConversionError& error) {
+    throw textConversionIn(file_, position_, columns()[i].name, error);
+  }
 }
 
 std::optional<Variant> Table::masterKey() {
@@ -166,7 +172,12 @@ void Table::buildMasterIndex() {
   masterIndex_.clear();
   const auto& field = reader_->header().fields[indexColumn_];
   for (engine::RecordCursor records = reader_->records(); records.next();) {
-    Variant value = fromStored(reader_->value(records.record(), static_cast<int>(indexColumn_)), field.kind, *toAnsi_);
+    Variant value;
+    try {
+      value = fromStored(reader_->value(records.record(), static_cast<int>(indexColumn_)), field.kind, *toAnsi_);
+    } catch (const engine::TextConversionError& error) {
+      throw textConversionIn(file_, records.recordNumber(), columns()[indexColumn_].name, error);
+    }
     if (!matchesSomething(value)) continue;
     masterIndex_.push_back(IndexedRecord{std::move(value), records.recordNumber(), records.blockNumber(),
                                          records.indexInBlock()});
@@ -294,11 +305,16 @@ void Table::endChange() {
   cursorStale_ = true;
 }
 
-std::vector<engine::Value> Table::storedValues(const std::vector<Variant>& values) const {
+std::vector<engine::Value> Table::storedValues(const std::vector<Variant>& values, std::uint32_t recordNumber) const {
   const auto& fields = reader_->header().fields;
   std::vector<engine::Value> stored(fields.size());
-  for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
-    stored[i] = toStored(values[i], fields[i], columns()[i].name, *fromAnsi_);
+  std::size_t i = 0;
+  try {
+    for (; i < fields.size() && i < values.size(); ++i)
+      stored[i] = toStored(values[i], fields[i], columns()[i].name, *fromAnsi_);
+  } catch (const engine::TextConversionError& error) {
+    throw textConversionIn(file_, recordNumber, columns()[i].name, error);
+  }
   return stored;
 }
 
@@ -309,8 +325,13 @@ void Table::appendRecord(const std::vector<std::optional<Variant>>& values) {
     throw DatabaseError(std::to_string(values.size()) + " values for the " + std::to_string(fieldList->size()) +
                         " fields of " + file_.string());
   std::vector<engine::Value> stored(fieldList->size());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    if (values[i]) stored[i] = toStored(*values[i], (*fieldList)[i], columns()[i].name, *fromAnsi_);
+  std::size_t i = 0;
+  try {
+    for (; i < values.size(); ++i)
+      if (values[i]) stored[i] = toStored(*values[i], (*fieldList)[i], columns()[i].name, *fromAnsi_);
+  } catch (const engine::TextConversionError& error) {
+    throw textConversionIn(file_, std::nullopt, columns()[i].name, error);
+  }
   engine::TableWriter& writer = beginChange();
   const std::vector<engine::FieldDescriptor>& fields = writer.header().fields;
   position_ = writer.append(stored);
@@ -331,7 +352,7 @@ void Table::edit() {
 
 void Table::post() {
   if (state() != State::Edit) throw DatabaseError("Dataset not in edit or insert mode");
-  std::vector<engine::Value> stored = storedValues(row());
+  std::vector<engine::Value> stored = storedValues(row(), position_);
   beginChange().update(position_, stored);
   endChange();
   setState(State::Browse);
@@ -381,7 +402,7 @@ void Table::replaceRecord(std::uint32_t recordNumber, const std::vector<Variant>
   if (values.size() > fields.size())
     throw DatabaseError(std::to_string(values.size()) + " values for the " + std::to_string(fields.size()) +
                         " fields of " + file_.string());
-  std::vector<engine::Value> stored = storedValues(values);
+  std::vector<engine::Value> stored = storedValues(values, recordNumber);
   stored.resize(values.size());  // only the fields given change
   beginChange().updateLeading(recordNumber, stored);
   endChange();

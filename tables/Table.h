@@ -116,7 +116,8 @@ class Table : public Dataset {
   void reopenReader();
   engine::TableWriter& beginChange();
   void endChange();
-  std::vector<engine::Value> storedValues(const std::vector<Variant>& values) const;
+  // The stored form of `values` for the record numbered `recordNumber`.
+  std::vector<engine::Value> storedValues(const std::vector<Variant>& values, std::uint32_t recordNumber) const;
 
   Database* database_;
   std::string tableName_;
