@@ -87,9 +87,6 @@ std::string ReportText(const Reconciliation& reconciliation, const std::string& 
   out << (reconciliation.balances() ? "Every row and every penny is accounted for.\r\n"
                                     : std::to_string(reconciliation.warnings.size()) +
                                           " differences are not explained: see the WARNING lines.\r\n");
-  if (reconciliation.stepWarnings > 0)
-    out << "The steps logged " << reconciliation.stepWarnings
-        << " WARNING lines about single values of the data: see the run's log.\r\n";
   if (!reconciliation.skipped.empty()) out << "Tables " << skippedText(reconciliation.skipped) << ".\r\n";
 
   out << "\r\nTables\r\n";
