@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "                          one JSON object on a line of its own\n"
     "\n"
     "Standard output: the log lines, \"Message: \" lines, \"Confirm: \" lines ending in\n"
-    "the answer. Errors: \"Error: \" on standard error.\n"
+    "the answer. Errors, and why no run took place: \"Error: \" on standard error.\n"
     "Exit status: 0 done, 1 an error ended the work, 2 wrong usage, 3 no run took place.\n";
 
 class UsageError : public std::runtime_error {
@@ -142,6 +142,15 @@ class TerminalDialogs : public app::Dialogs {
     writePrefixed(err_, "Error: ", message);
     err_ << '\n' << std::flush;
     errorShown_ = true;
+  }
+
+  // On standard output as every message, so that the output reads whole, and
+  // on standard error, where scripts look for what went wrong; the exit
+  // status still says that no run took place.
+  void showRefusal(const std::string& text) override {
+    showMessage(text);
+    writePrefixed(err_, "Error: ", text);
+    err_ << '\n' << std::flush;
   }
 
   bool confirm(const std::string& text) override {
