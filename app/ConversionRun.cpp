@@ -57,7 +57,7 @@ void TMain::ConvertBtnClick(const Control* Sender) {
   // target stays as it was.
   try {
     if (const auto refusal = refusedTarget(RunSettings.NewDataDir)) {
-      env_.dialogs.showMessage(*refusal);
+      env_.dialogs.showRefusal(*refusal);
       lastClick_ = ClickResult::TargetRefused;
       return;
     }
@@ -84,12 +84,12 @@ void TMain::ConvertBtnClick(const Control* Sender) {
       return;
     }
     if (!FolderExistsAt(env_.drives, RunSettings.EmptyFilesDir)) {
-      env_.dialogs.showMessage("Folder must exist: " + RunSettings.EmptyFilesDir);
+      env_.dialogs.showRefusal("Folder must exist: " + RunSettings.EmptyFilesDir);
       lastClick_ = ClickResult::TemplatesMissing;
       return;
     }
-    if (!Database1.connected()) env_.dialogs.showMessage("database1 not connected");
-    if (!Database2.connected()) env_.dialogs.showMessage("database2 not connected");
+    if (!Database1.connected()) env_.dialogs.showRefusal("database1 not connected");
+    if (!Database2.connected()) env_.dialogs.showRefusal("database2 not connected");
   } catch (const std::exception& error) {
     env_.dialogs.showError(error.what());
     return;
@@ -111,8 +111,8 @@ void TMain::ConvertBtnClick(const Control* Sender) {
 }
 
 // Returns false, with lastClick_ saying why, when the user declines or the
-// target does not hold the version 4 tables afterwards; the latter is logged,
-// since the click then ends without any other word.
+// target does not hold the version 4 tables afterwards; the latter is logged
+// and shown.
 bool TMain::CopyFilesConnectDatabase2() {
   if (!env_.dialogs.confirm("Any existing files in the destination folder will be deleted\r"
                             "and replaced by new Dorvenhall files.\r"
@@ -143,7 +143,9 @@ bool TMain::CopyFilesConnectDatabase2() {
 }
 
 void TMain::endTargetNotReady(const std::string& reason) {
-  Memo1.add("Not converted: the target folder " + RunSettings.NewDataDir + " " + reason);
+  const std::string text = "Not converted: the target folder " + RunSettings.NewDataDir + " " + reason;
+  Memo1.add(text);
+  env_.dialogs.showRefusal(text);
   lastClick_ = ClickResult::TargetNotReady;
 }
 
@@ -262,7 +264,7 @@ void TMain::abortRun(const std::string& message) {
 void TMain::refuseRun(const std::string& reason) {
   showIdle();
   Memo1.add("Not converted: " + reason);
-  env_.dialogs.showMessage(reason);
+  env_.dialogs.showRefusal(reason);
   lastClick_ = ClickResult::Refused;
   try {
     reconnectDatabases();
@@ -290,12 +292,12 @@ std::string TMain::settingsFileOf(const std::string& folder) const { return fold
 
 std::string TMain::readMarker() const {
   if (RunSettings.NewDataDir.empty()) return {};
-  const platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)));
+  const platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)), Database2.storage());
   return settings.readString(kMarkerSection, kMarkerKey, "");
 }
 
 void TMain::writeMarker() {
-  platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)));
+  platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)), Database2.storage());
   settings.writeString(kMarkerSection, kMarkerKey, DateToText(Today(env_.clock)));
 }
 

@@ -230,9 +230,12 @@ TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLog) {
     EXPECT_EQ(window.LastClickResult(), ClickResult::TargetNotReady);
     EXPECT_EQ(window.Memo1.lines(), (std::vector<std::string>{"LOG", c.logLine}));
     EXPECT_TRUE(dialogs_.cursors.empty());
-    // A target that is not there cannot be locked: nothing is asked about it.
+    // Shown as well as logged. A target that is not there cannot be locked:
+    // nothing is asked about it.
+    ASSERT_FALSE(dialogs_.events.empty());
+    EXPECT_EQ(dialogs_.events.back(), std::string("message: ") + c.logLine);
     if (c.removeTemplate == nullptr) {
-      EXPECT_EQ(dialogs_.events, std::vector<std::string>{});
+      EXPECT_EQ(dialogs_.events.size(), 1u);
     } else {
       EXPECT_FALSE(fs::exists(newDir() / "DORVENP.INI"));
       fs::rename(aside, templates_ / c.removeTemplate);

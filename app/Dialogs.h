@@ -18,6 +18,10 @@ class Dialogs {
   virtual void showMessage(const std::string& text) = 0;
   // The standard error box with the failure's message.
   virtual void showError(const std::string& message) = 0;
+  // Why nothing was or will be converted: a refusal, or a failure before the
+  // run began. A plain message, as showMessage; a view that keeps errors
+  // apart (the command line's standard error) shows it there as well.
+  virtual void showRefusal(const std::string& text) { showMessage(text); }
   // A Yes/No question; true only for Yes.
   virtual bool confirm(const std::string& text) = 0;
   // The folder chooser, starting at initialFolder (a drive path): the chosen

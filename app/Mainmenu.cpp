@@ -179,7 +179,7 @@ void TMain::DirectoryEdit1AfterDialog(const std::string& folder, bool& accept) {
   const std::string withBackslash = WithBackslash(folder);
   if (!holdsVersion2Data(env_.drives, withBackslash)) {
     accept = false;
-    env_.dialogs.showMessage("Not all the data files are at " + withBackslash);
+    env_.dialogs.showRefusal("Not all the data files are at " + withBackslash);
     return;
   }
   RunSettings.OldDataDir = withBackslash;
@@ -197,7 +197,7 @@ void TMain::DirectoryEdit2AfterDialog(const std::string& folder, bool& accept) {
   const std::string withBackslash = WithBackslash(folder);
   if (const auto refusal = refusedTarget(withBackslash)) {
     accept = false;
-    env_.dialogs.showMessage(*refusal);
+    env_.dialogs.showRefusal(*refusal);
     return;
   }
   RunSettings.NewDataDir = withBackslash;

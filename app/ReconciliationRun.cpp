@@ -13,12 +13,23 @@ namespace dorven::app {
 
 namespace {
 
-// Replaces the report file; the report is rewritten whole by every run.
+// Replaces the report file; the report is rewritten whole by every run. A
+// report cut short (a full disk) would read as a whole one, so it goes, and
+// the failure names the report and the system's cause.
 void writeReport(platform::Storage& storage, const std::filesystem::path& file, const std::string& text) {
-  storage.remove(file);
-  const auto out = storage.openWrite(file, platform::OpenMode::CreateNew);
-  out->writeAt(0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  out->sync();
+  try {
+    storage.remove(file);
+    const auto out = storage.openWrite(file, platform::OpenMode::CreateNew);
+    out->writeAt(0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    out->sync();
+  } catch (const platform::IoError& failure) {
+    try {
+      storage.remove(file);
+    } catch (const platform::IoError&) {
+      // The first failure is the one worth reporting.
+    }
+    throw platform::IoError(file, "the report cannot be written: " + failure.cause());
+  }
 }
 
 std::int64_t warningLinesOf(const std::vector<std::string>& log) {

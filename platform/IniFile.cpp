@@ -176,16 +176,17 @@ void IniFile::save(const std::string& content) {
     file->sync();
     file.reset();
     storage_.rename(temporary, path_);
+    const std::filesystem::path folder = path_.parent_path();
+    storage_.syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
   } catch (const IoError& failure) {
     try {
       storage_.remove(temporary);
     } catch (const IoError&) {
       // The first failure is the one worth reporting.
     }
-    throw IoError(path_, std::string("settings file cannot be written: ") + failure.what());
+    // Named as the settings file: the file written beside it is ours alone.
+    throw IoError(path_, failure.cause());
   }
-  std::filesystem::path folder = path_.parent_path();
-  storage_.syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
 }
 
 }  // namespace dorven::platform

@@ -27,8 +27,9 @@ class IniFile {
                          std::string_view defaultValue) const;
 
   // Sets key in section to value, creating the file and the section when they
-  // are missing. Throws IoError, naming the file, when it cannot be written;
-  // the file then keeps its earlier content.
+  // are missing. Throws IoError naming this file and the cause when it cannot
+  // be written ("…/DORVENP.INI: write failed: No space left on device"); the
+  // file then keeps its earlier content.
   void writeString(std::string_view section, std::string_view key, std::string_view value);
 
  private:

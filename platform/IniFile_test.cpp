@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
 
+#include "platform/FaultyStorage.h"
 #include "platform/testing/NotPlainEntries.h"
 
 namespace dorven::platform {
@@ -176,10 +178,40 @@ TEST_F(IniFileTest, FailedWriteNamesTheFileAndLeavesItAsItWas) {
     FAIL() << "expected IoError";
   } catch (const IoError& error) {
     EXPECT_EQ(error.path(), path_);
-    EXPECT_NE(std::string(error.what()).find("DORVENP.INI"), std::string::npos);
+    EXPECT_EQ(error.what(), path_.string() + ": rename failed: injected");
   }
   EXPECT_EQ(readBytes(), before);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "DORVENP.INI.tmp"));
+}
+
+// A full disk or a failing disk: the settings file and the system's cause,
+// not the file written beside it, which is gone again.
+TEST_F(IniFileTest, AFullOrFailingDiskNamesTheSettingsFileAndTheCause) {
+  const std::string before = "[Conversions]\r\nTo Ledvia=01/01/2000\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(FaultyStorage&)> spoil;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"full", [](FaultyStorage& s) { s.limitBytes(10); }, "write failed: No space left on device"},
+      {"the sync fails", [](FaultyStorage& s) { s.failAt(3); }, "sync failed: Input/output error"},
+      {"the folder's sync fails", [](FaultyStorage& s) { s.failAt(5); }, "sync folder failed: Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(before);
+    FaultyStorage storage(hostStorage());
+    c.spoil(storage);
+    IniFile ini(path_, storage);
+    try {
+      ini.writeString("Conversions", "To Ledvia", "14/03/2016");
+      ADD_FAILURE() << "written";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.what(), path_.string() + ": " + c.cause);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "DORVENP.INI.tmp"));
+  }
 }
 
 TEST_F(IniFileTest, WritingIntoAMissingFolderFailsNamingTheFile) {

@@ -17,9 +17,12 @@ class IoError : public std::runtime_error {
  public:
   IoError(const std::filesystem::path& path, const std::string& what);
   const std::filesystem::path& path() const { return path_; }
+  // What went wrong, without the path: "write failed: No space left on device".
+  const std::string& cause() const { return cause_; }
 
  private:
   std::filesystem::path path_;
+  std::string cause_;
 };
 
 class ReadableFile {

@@ -63,7 +63,11 @@ TEST_F(TextConversionFailureTest, ReadingAnOldTableNamesTheRecordAndTheField) {
 
   Query query(database_);
   query.setSql({"select * from people"});
-  EXPECT_EQ(failureOf([&] { query.open(); }), expected);
+  EXPECT_EQ(failureOf([&] {
+              query.open();
+              while (!query.eof()) query.next();
+            }),
+            expected);
 }
 
 TEST_F(TextConversionFailureTest, WritingATableNamesTheRecordAndTheField) {

@@ -41,8 +41,8 @@ constexpr const char* kUsage =
     "                          of its own\n"
     "\n"
     "Standard output: the log lines, \"Message: \" lines, \"Confirm: \" lines ending in\n"
-    "the answer. Errors: \"Error: \" on standard error; a run that finished without\n"
-    "balancing: \"Warning: \" on standard error, naming the report.\n"
+    "the answer. Errors, and why no run took place: \"Error: \" on standard error; a run\n"
+    "that finished without balancing: \"Warning: \" on standard error, naming the report.\n"
     "Exit status: 0 done, 1 an error ended the work, 2 wrong usage, 3 no run took place,\n"
     "4 finished, but the check found differences (or could not be completed, or the\n"
     "archiving was undone): no conversion mark, see the report.\n";
@@ -146,6 +146,15 @@ class TerminalDialogs : public app::Dialogs {
     writePrefixed(err_, "Error: ", message);
     err_ << '\n' << std::flush;
     errorShown_ = true;
+  }
+
+  // On standard output as every message, so that the output reads whole, and
+  // on standard error, where scripts look for what went wrong; the exit
+  // status still says that no run took place.
+  void showRefusal(const std::string& text) override {
+    showMessage(text);
+    writePrefixed(err_, "Error: ", text);
+    err_ << '\n' << std::flush;
   }
 
   bool confirm(const std::string& text) override {

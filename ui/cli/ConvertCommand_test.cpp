@@ -344,23 +344,23 @@ TEST_F(ConvertCommandTest, NoRunExitsWithThreeAndSaysWhy) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    const char* output;  // the start of standard output
+    std::string refusal;  // a message on standard output, an error on standard error
   };
   const Case cases[] = {
       {"old folder without version 2 data", {"--old", host("V4"), "--new", host("NEW"), "--yes"},
-       "Message: Not all the data files are at D:\\V4\\\n"},
+       "Not all the data files are at D:\\V4\\"},
       {"old folder missing", {"--old", host("NOWHERE"), "--new", host("NEW"), "--yes"},
-       "Message: Not all the data files are at D:\\NOWHERE\\\n"},
+       "Not all the data files are at D:\\NOWHERE\\"},
       {"target is the old folder", {"--old", host("DATA"), "--new", host("DATA"), "--yes"},
-       "Message: The folder for the converted data must not be the folder of the old data or of the empty "
-       "tables: D:\\DATA\\\n"},
+       "The folder for the converted data must not be the folder of the old data or of the empty "
+       "tables: D:\\DATA\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Result result = run(c.args);
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.out, c.output);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "Message: " + c.refusal + "\n");
+    EXPECT_EQ(result.err, "Error: " + c.refusal + "\n");
   }
   EXPECT_FALSE(fs::exists(scratch_.path() / "d/NOWHERE"));
   EXPECT_EQ(contentOf(scratch_.path() / "d/DATA/APPRES.DB"), residents);
@@ -390,12 +390,13 @@ TEST_F(ConvertCommandTest, TargetIsCheckedBeforeAnythingIsCreated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Result result = run({"--old", host("DATA"), "--new", c.target, "--yes"});
+    const std::string refusal =
+        std::string("The folder for the converted data must not be the folder of the old data or of the empty "
+                    "tables: ") +
+        c.shown + "\n";
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.out,
-              std::string("Message: The folder for the converted data must not be the folder of the old data or of "
-                          "the empty tables: ") +
-                  c.shown + "\n");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "Message: " + refusal);
+    EXPECT_EQ(result.err, "Error: " + refusal);
   }
   EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/DATA"), oldBefore);
   EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "c"), programBefore);
@@ -405,16 +406,19 @@ TEST_F(ConvertCommandTest, TargetIsCheckedBeforeAnythingIsCreated) {
 TEST_F(ConvertCommandTest, MissingTemplatesAndUnreadyTargetExitWithThree) {
   ASSERT_TRUE(fs::remove(scratch_.path() / "c/CONV/EMPTYFILES/Appwait.DB"));
   Result result = run({"--old", host("DATA"), "--new", host("NEW"), "--yes"});
+  const std::string notReady = "Not converted: the target folder D:\\NEW\\ lacks appwait.db\n";
   EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.out.find("Not converted: the target folder D:\\NEW\\ lacks appwait.db\n"), std::string::npos)
-      << result.out;
+  EXPECT_NE(result.out.find(notReady + "Message: " + notReady), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "Error: " + notReady);
 
   fs::remove_all(scratch_.path() / "c/CONV/EMPTYFILES");
   result = run({"--old", host("DATA"), "--new", host("NEW"), "--yes"});
   EXPECT_EQ(result.status, 3);
+  // Once at start-up, once when the click is refused: only the refusal is an error.
   EXPECT_EQ(result.out,
             "Message: Folder must exist: C:\\CONV\\EMPTYFILES\\\n"
             "Message: Folder must exist: C:\\CONV\\EMPTYFILES\\\n");
+  EXPECT_EQ(result.err, "Error: Folder must exist: C:\\CONV\\EMPTYFILES\\\n");
 }
 
 TEST_F(ConvertCommandTest, ErrorEndingTheWorkGoesToStandardErrorWithOne) {

@@ -224,7 +224,7 @@ TEST_F(FaultSurvivalTest, AReadOnlyOldFolderIsLeftAsItWas) {
                               (old() / "DORVENCONV.LOCK").string() + ")";
   EXPECT_NE(result.out.find("Not converted: " + refusal + "\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Message: " + refusal + "\n"), std::string::npos) << result.out;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "Error: " + refusal + "\n");
   for (const auto& entry : fs::directory_iterator(pristine())) {
     const std::string name = entry.path().filename().string();
     EXPECT_EQ(platform::testing::contentOf(old() / name), platform::testing::contentOf(entry.path())) << name;
@@ -265,6 +265,47 @@ TEST_F(FaultSurvivalTest, ATableHeldExclusivelyIsLeftAsItWas) {
   EXPECT_EQ(platform::testing::contentOf(old() / "APPACC.DB"), platform::testing::contentOf(pristine() / "APPACC.DB"));
 }
 
+// A resident's surname holding a character the program's texts cannot hold
+// (a shade block of code page 850, which the oldest tables are written in):
+// the run stops naming the table, the record and the field, and the old
+// folder stays as it was.
+TEST_F(FaultSurvivalTest, ACharacterWithoutAnEquivalentNamesTheTableTheRecordAndTheField) {
+  area_.writeSample("dos", 12, 4);  // the oldest form: code page 850
+  area_.copyFolder("dos", "run/old");
+  const fs::path residents = old() / "APPRES.DB";
+  std::string bytes = platform::testing::contentOf(residents);
+  std::uint32_t record = 0;
+  {
+    const engine::Table table(platform::hostStorage(), residents);
+    ASSERT_EQ(table.header().codePage, 850);
+    const int surname = table.fieldIndex("Surname").value();
+    auto records = table.records();
+    for (int skip = 0; skip < 3; ++skip) ASSERT_TRUE(records.next());
+    const std::string name = std::get<std::string>(table.value(records.record(), surname));
+    const std::size_t at = bytes.find(name);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = '\xB0';
+  }
+  std::ofstream(residents, std::ios::binary) << bytes;
+  {
+    const engine::Table table(platform::hostStorage(), residents);
+    const int surname = table.fieldIndex("Surname").value();
+    for (auto records = table.records(); records.next();)
+      if (std::get<std::string>(table.value(records.record(), surname)).find('\xB0') != std::string::npos)
+        record = records.recordNumber() + 1;
+  }
+  ASSERT_GT(record, 0u);
+  area_.copyFolder("run/old", "spoiled");
+
+  const ProgramResult result = area_.run(kConvert);
+  EXPECT_EQ(result.status, 1) << result.out;
+  EXPECT_NE(result.err.find(residents.string() + ": record " + std::to_string(record) +
+                            ", field \"Surname\": the character \"\u2591\" has no equivalent in code page 1252\n"),
+            std::string::npos)
+      << result.err;
+  expectOldDataWhole(area_.path() / "spoiled", old(), "a character without an equivalent");
+}
+
 // A full disk: from the first write into the chosen place on, every write of
 // table data fails with ENOSPC, as on a real full disk.
 std::string kFullTarget(const fs::path& area) {
@@ -273,9 +314,9 @@ std::string kFullTarget(const fs::path& area) {
 
 class FullDiskTest : public FaultSurvivalTest {
  protected:
-  // The number of the first pwrite64 of an uninterrupted run whose file path
-  // contains `where`.
-  int firstWriteInto(const std::string& where) {
+  // The number of the first pwrite64 (or `call`) of an uninterrupted run
+  // whose file path contains `where`.
+  int firstWriteInto(const std::string& where, const std::string& call = "pwrite64") {
     const ProgramResult traced =
         area_.run(kConvert, "strace -f -qq -y -o trace.txt -e trace=" + testing::tracedCallSet());
     EXPECT_EQ(traced.status, 0) << traced.out << traced.err;
@@ -283,7 +324,7 @@ class FullDiskTest : public FaultSurvivalTest {
     fs::remove_all(area_.path() / "run/new");
     for (const testing::Operation& operation :
          testing::tracedOperations(area_.path() / "trace.txt", old().string() + "/"))
-      if (operation.call == "pwrite64" && operation.line.find(where) != std::string::npos) return operation.invocation;
+      if (operation.call == call && operation.line.find(where) != std::string::npos) return operation.invocation;
     ADD_FAILURE() << "no write into " << where;
     return 0;
   }
@@ -318,6 +359,53 @@ TEST_F(FullDiskTest, WhileRewritingAnOldTableTheOldTableStays) {
   expectOldDataWhole(pristine(), old(), "full disk in the old folder");
   for (const auto& entry : fs::directory_iterator(old()))
     EXPECT_EQ(entry.path().string().find(".dv"), std::string::npos) << "left behind: " << entry.path();
+}
+
+// The files the run writes into the target beside the tables: one write
+// that finds the disk full names the file and the system's cause, and leaves
+// no file cut short behind.
+TEST_F(FullDiskTest, TheRunsOwnFilesInTheTargetNameTheFileAndTheCause) {
+  if (!testing::straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const fs::path target = area_.path() / "run/new";
+  std::string settingsCopy = "Z:" + (target / "DORVENP.INI").string();
+  std::replace(settingsCopy.begin(), settingsCopy.end(), '/', '\\');
+  struct Case {
+    const char* what;
+    std::string written;  // as strace shows the file being written
+    const char* call;
+    std::string failure;  // what the run says
+    bool endsTheRun;
+    fs::path leftover;  // must not stay behind
+  };
+  const Case cases[] = {
+      {"the copy of the settings file", "/run/new/DORVENP.INI>", "write",
+       settingsCopy + ": cannot write: No space left on device (" + (target / "DORVENP.INI").string() + ")", true,
+       target / "DORVENP.INI"},
+      {"the reconciliation's report", "/run/new/dorvenconv-report.txt>", "pwrite64",
+       (target / "dorvenconv-report.txt").string() +
+           ": the report cannot be written: write failed: No space left on device",
+       false, target / "dorvenconv-report.txt"},
+      {"the conversion mark", "/run/new/DORVENP.INI.tmp>", "pwrite64",
+       (target / "DORVENP.INI").string() + ": write failed: No space left on device", true,
+       target / "DORVENP.INI.tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int write = firstWriteInto(c.written, c.call);
+    ASSERT_GT(write, 0);
+    const ProgramResult result = area_.run(kConvert, "strace -f -qq -o /dev/null -e trace=" + std::string(c.call) +
+                                                         " -e inject=" + c.call +
+                                                         ":error=ENOSPC:when=" + std::to_string(write));
+    EXPECT_NE(result.out.find(c.failure + "\n"), std::string::npos) << result.out;
+    if (c.endsTheRun) {
+      EXPECT_EQ(result.status, 1) << result.out;
+      EXPECT_EQ(result.err, "Error: " + c.failure + "\n");
+    }
+    EXPECT_FALSE(fs::exists(c.leftover));
+    expectOldDataWhole(pristine(), old(), c.what);
+    area_.copyFolder("pristine", "run/old");
+    fs::remove_all(target);
+  }
 }
 
 // One failed write while the archive move deletes from the residents table: the move

@@ -79,7 +79,7 @@ class FolderInUseTest : public ::testing::Test {
     EXPECT_NE(refused.out.find("Not converted: " + message + "\n"), std::string::npos) << refused.out;
     EXPECT_NE(refused.out.find("Message: " + message + "\n"), std::string::npos) << refused.out;
     EXPECT_EQ(refused.out.find("Confirm: "), std::string::npos) << refused.out;
-    EXPECT_EQ(refused.err, "");
+    EXPECT_EQ(refused.err, "Error: " + message + "\n");
     expectUnchanged(old(), oldBefore);
     expectUnchanged(target(), targetBefore);
 
