@@ -6,6 +6,7 @@
 #include <span>
 
 #include "app/Mainmenu.h"
+#include "app/TargetFolderContents.h"
 #include "platform/Storage.h"
 
 namespace dorven::app {
@@ -37,7 +38,8 @@ void TMain::ReconcileConversion() {
         (choices.ledgerFrom ? "dated from " + DateToText(*choices.ledgerFrom) : std::string("every dated row")) +
         "\r\nMade: " + DateToText(Today(env_.clock)) + " " + TimeToText(Now(env_.clock));
     lastReconciliation_ = std::move(result);
-    writeReport(Database2.storage(), env_.drives.hostPath(reportPath), ReportText(*lastReconciliation_, heading));
+    writeReport(Database2.storage(), env_.drives.hostPath(reportPath),
+                ReportText(*lastReconciliation_, heading) + DeletedFilesReportSection(deletedOtherFiles_));
   } catch (const std::exception& error) {
     Memo1.add("WARNING The reconciliation could not be completed: " + std::string(error.what()));
   }

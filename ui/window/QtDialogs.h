@@ -34,12 +34,14 @@ class QtDialogs : public app::Dialogs {
 
   void showMessage(const std::string& text) override;
   void showError(const std::string& message) override;
-  bool confirm(const std::string& text) override;
   // A chosen folder outside every drive is refused with the error box.
   std::optional<std::string> chooseFolder(const std::string& initialFolder) override;
   void setCursor(app::Cursor cursor) override;
 
  private:
+  // Enter presses the default answer's button.
+  bool askYesNo(const std::string& text, app::Answer defaultAnswer) override;
+
   const platform::DriveMap& drives_;
   FolderChooser chooser_;
   QWidget* window_ = nullptr;
