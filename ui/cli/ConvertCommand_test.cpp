@@ -213,12 +213,16 @@ TEST_F(ConvertCommandTest, ProgressBarIsDrawnOnATerminalOnly) {
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(drawn.status, 0);
   EXPECT_EQ(plain.err, "");
-  // The outputs differ only in the report's folder.
+  // The outputs differ only in the target folder, named by the deletion
+  // question and the report's line.
   std::string drawnOut = drawn.out;
-  const std::string drawnReport = "D:\\DRAWN\\dorvenconv-report.txt";
-  const std::size_t at = drawnOut.find(drawnReport);
-  ASSERT_NE(at, std::string::npos) << drawn.out;
-  drawnOut.replace(at, drawnReport.size(), "D:\\PLAIN\\dorvenconv-report.txt");
+  const std::string drawnFolder = "D:\\DRAWN\\";
+  int replaced = 0;
+  for (std::size_t at = drawnOut.find(drawnFolder); at != std::string::npos; at = drawnOut.find(drawnFolder, at)) {
+    drawnOut.replace(at, drawnFolder.size(), "D:\\PLAIN\\");
+    ++replaced;
+  }
+  EXPECT_EQ(replaced, 2);
   EXPECT_EQ(drawnOut, plain.out);
   EXPECT_NE(drawn.err.find("\r\033[Koverall [######..............] 30%"), std::string::npos) << drawn.err;
   EXPECT_NE(drawn.err.find("overall [####################] 100%"), std::string::npos);
