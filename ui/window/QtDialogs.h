@@ -1,9 +1,10 @@
 #pragma once
 // The window's dialogs with the platform's own boxes: plain messages and the
 // error box titled with the application title, Yes/No questions titled
-// "Confirm", the folder chooser (which can create folders), and the
-// application's hourglass cursor. Folders cross the chooser as host paths and
-// reach the window as drive paths through the drive map.
+// "Confirm" with the caller's default answer as the default button, the
+// folder chooser (which can create folders), and the application's hourglass
+// cursor. Folders cross the chooser as host paths and reach the window as
+// drive paths through the drive map.
 
 #include <QWidget>
 #include <filesystem>
