@@ -5,12 +5,14 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/DataInUse.h"
 #include "app/FolderChecks.h"
 #include "app/Mainmenu.h"
 #include "app/RunLocks.h"
 #include "app/RunRefusal.h"
+#include "app/TargetFolderContents.h"
 #include "common/Procsfx.h"
 #include "platform/IniFile.h"
 #include "tables/StorageFailure.h"
@@ -19,7 +21,6 @@ namespace dorven::app {
 
 namespace {
 
-constexpr const char* kSettingsFileName = "DORVENP.INI";
 constexpr const char* kMarkerSection = "Conversions";
 constexpr const char* kMarkerKey = "To Ledvia";
 constexpr const char* kVersion4Tables[] = {"appchg.db", "appchgst.db", "appwait.db"};
@@ -114,9 +115,15 @@ void TMain::ConvertBtnClick(const Control* Sender) {
 // target does not hold the version 4 tables afterwards; the latter is logged
 // and shown.
 bool TMain::CopyFilesConnectDatabase2() {
-  if (!env_.dialogs.confirm("Any existing files in the destination folder will be deleted\r"
-                            "and replaced by new Dorvenhall files.\r"
-                            "Are you sure ?")) {
+  std::vector<std::string> otherFiles;
+  try {
+    otherFiles = otherFilesTheEmptyingDeletes();
+  } catch (const std::exception& error) {
+    endTargetNotReady("could not be prepared: " + std::string(error.what()));
+    return false;
+  }
+  // No is the default: Enter must not empty a folder.
+  if (!env_.dialogs.confirm(DeletionQuestion(RunSettings.NewDataDir, otherFiles), Answer::No)) {
     lastClick_ = ClickResult::Declined;
     return false;
   }
@@ -156,6 +163,7 @@ void TMain::ConvertData(const Control* Sender) {
   lastReconciliation_.reset();
   lastRunEnd_ = {};
   DoLog("Converting", true);
+  for (const std::string& name : deletedOtherFiles_) Memo1.add(DeletedFileLogLine(name));
   // A crash may have left tables mid-rewrite and residents in two tables or none.
   RecoverOldFolder();
   checkOldTables();

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "app/Reconciliation.h"
 #include "app/testing/MainFixture.h"
 #include "app/testing/RunFaults.h"
 #include "common/DateTime.h"
 #include "platform/Storage.h"
+#include "platform/testing/FolderContents.h"
 #include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
 #include "steps/ArchiveMove.h"
@@ -25,7 +29,7 @@ using testing::MainFixture;
 
 constexpr const char* kDeleteQuestion =
     "confirm: Any existing files in the destination folder will be deleted\r"
-    "and replaced by new Dorvenhall files.\rAre you sure ? -> ";
+    "and replaced by new Dorvenhall files.\rFolder: D:\\NEW\\\rAre you sure ? -> ";
 
 // A run goes through every step, so the window gets the real templates and a
 // small real old folder, keeping the fixture's own settings file.
@@ -194,6 +198,78 @@ TEST_F(ConversionRunTest, NoToEitherQuestionTouchesNothing) {
     EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
     EXPECT_TRUE(dialogs_.cursors.empty());
   }
+}
+
+// The deletion question names the folder and the files other than tables it
+// would take (hidden ones too; not folders, read-only files or the lock);
+// Enter answers No, and No leaves the target byte for byte as it was.
+TEST_F(ConversionRunTest, TheDeletionQuestionSaysWhatWouldGoAndNoKeepsEveryByte) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;
+    const char* otherFilesLine;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"tables and their companions only",
+       {"APPRES.DB", "appres.mb", "APPRES.PX", "APPRES.X05", "APPRES.Y05", "APPRES.XG0", "APPACC.VAL", "APPRES.TV",
+        "APPRES.FAM", "PARADOX.LCK", "PDOXUSRS.NET", "DORVENP.INI", "dorvenconv-report.txt"},
+       nullptr},
+      {"one document", {"APPRES.DB", "letter.doc"}, "It also holds 1 other files: letter.doc\r"},
+      {"three, one hidden", {"notes.txt", "APPRES.DB", ".hidden", "letter.doc"},
+       "It also holds 3 other files: .hidden, letter.doc, notes.txt\r"},
+      {"more than three", {"e.txt", "APPRES.DB.dvnew", "b.doc", ".hidden", "c", "APPRES.DB"},
+       "It also holds 5 other files: .hidden, APPRES.DB.dvnew, b.doc, ...\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main_.reset();
+    fs::remove_all(newDir());
+    for (const char* file : c.files) scratch_.file(fs::path("d/NEW") / file, std::string("content of ") + file);
+    scratch_.file("d/NEW/SUB/letter.doc", "in a sub-folder");
+    ::chmod(scratch_.file("d/NEW/kept.doc", "read-only").c_str(), 0444);
+    scratch_.file("d/NEW/DORVENCONV.LOCK");
+    const auto before = platform::testing::folderContents(newDir());
+    TMain& window = readyWindow();
+    dialogs_.confirmDefaults.clear();
+    dialogs_.answers = {false};
+
+    window.ConvertBtn.click();
+    EXPECT_EQ(dialogs_.eventsStartingWith("confirm: "),
+              std::vector<std::string>{
+                  "Any existing files in the destination folder will be deleted\r"
+                  "and replaced by new Dorvenhall files.\rFolder: D:\\NEW\\\r" +
+                  std::string(c.otherFilesLine ? c.otherFilesLine : "") + "Are you sure ? -> No"});
+    EXPECT_EQ(dialogs_.confirmDefaults, std::vector<Answer>{Answer::No});
+    EXPECT_EQ(window.LastClickResult(), ClickResult::Declined);
+    EXPECT_EQ(platform::testing::folderContents(newDir()), before);
+  }
+}
+
+// The log is cleared at the run's start; the other files the emptying took
+// are logged after that, and the report names them too.
+TEST_F(ConversionRunTest, DeletedDocumentsAreListedInTheLogAndTheReport) {
+  scratch_.file("d/NEW/letter.doc", "dear resident");
+  scratch_.file("d/NEW/.hidden", "x");
+  scratch_.file("d/NEW/OLDSTUFF.DB", "a table");
+  scratch_.file("d/NEW/SUB/notes.txt", "stays");
+  TMain& window = readyWindow();
+  window.ConvertBtn.click();
+
+  ASSERT_EQ(window.LastClickResult(), ClickResult::Completed);
+  const std::vector<std::string>& log = window.Memo1.lines();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
+            (std::vector<std::string>{"Started Converting 14:03:27", "Deleted from the target folder: .hidden",
+                                      "Deleted from the target folder: letter.doc",
+                                      "Started Adding CTax to Appacc 14:03:27"}));
+  EXPECT_FALSE(fs::exists(newDir() / "letter.doc"));
+  EXPECT_TRUE(fs::exists(newDir() / "SUB/notes.txt"));
+  const std::string report = contentOf(newDir() / kReportFileName);
+  EXPECT_NE(report.find("\r\nDeleted from the target folder before the conversion (not tables)\r\n"
+                        "  .hidden\r\n  letter.doc\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("OLDSTUFF"), std::string::npos);
 }
 
 TEST_F(ConversionRunTest, MissingTemplateFolderStopsBeforeAnyQuestion) {

@@ -10,6 +10,9 @@ namespace dorven::app {
 
 enum class Cursor { Normal, Busy };
 
+// The answer of a question to a user who just presses Enter.
+enum class Answer { Yes, No };
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -22,14 +25,18 @@ class Dialogs {
   // run began. A plain message, as showMessage; a view that keeps errors
   // apart (the command line's standard error) shows it there as well.
   virtual void showRefusal(const std::string& text) { showMessage(text); }
-  // A Yes/No question; true only for Yes.
-  virtual bool confirm(const std::string& text) = 0;
+  // A Yes/No question; true only for Yes. Enter gives defaultAnswer.
+  bool confirm(const std::string& text, Answer defaultAnswer = Answer::Yes) { return askYesNo(text, defaultAnswer); }
   // The folder chooser, starting at initialFolder (a drive path): the chosen
   // folder as a drive path without a trailing backslash (except a drive's
   // root), or nullopt when cancelled. A folder created in it exists on return.
   virtual std::optional<std::string> chooseFolder(const std::string& initialFolder) = 0;
   // The cursor of the whole application.
   virtual void setCursor(Cursor cursor) = 0;
+
+ private:
+  // How each view asks confirm's question.
+  virtual bool askYesNo(const std::string& text, Answer defaultAnswer) = 0;
 };
 
 }  // namespace dorven::app

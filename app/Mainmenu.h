@@ -206,10 +206,18 @@ class TMain : public tables::Catalogue {
   void abortRun(const std::string& message);
   void refuseRun(const std::string& reason);
   void endTargetNotReady(const std::string& reason);
+  // The files of the target folder, in listing order, that the emptying will
+  // delete and that are neither tables nor their companions: folders and
+  // read-only files resist the emptying and are not among them.
+  std::vector<std::string> otherFilesTheEmptyingDeletes() const;
   std::optional<std::string> refusedTarget(const std::string& target) const;
   std::string settingsFileOf(const std::string& folder) const;
   std::string readMarker() const;
   void writeMarker();
+
+  // The other files the last emptying of the target deleted, for the run's
+  // log (which the run clears at its start) and its report.
+  std::vector<std::string> deletedOtherFiles_;
 
   // Archiving: a move that failed was undone, so ArchiveResidents records no
   // cut-off. A move a crashed run left unfinished is undone at the start;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "app/Mainmenu.h"
+#include "app/TargetFolderContents.h"
 #include "platform/Storage.h"
 
 namespace dorven::app {
@@ -57,7 +58,7 @@ void TMain::ReconcileConversion() {
     for (const std::string& line : SummaryLines(result, reportPath)) DoLog(line, false);
     for (const std::string& warning : result.warnings) Memo1.add(warning);
     lastReconciliation_ = std::move(result);
-    writeReport(Database2.storage(), reportFile, ReportText(*lastReconciliation_, heading));
+    writeReport(Database2.storage(), reportFile, ReportText(*lastReconciliation_, heading) + DeletedFilesReportSection(deletedOtherFiles_));
     lastRunEnd_.reportWritten = true;
   } catch (const std::exception& error) {
     lastReconciliation_.reset();

@@ -9,6 +9,9 @@
 
 namespace dorven::app {
 
+// The data's settings file, in the old folder and in the target.
+inline constexpr const char* kSettingsFileName = "DORVENP.INI";
+
 struct RunSettings {
   std::string OldDataDir;     // drive path of the version 2 data, ending in one backslash
   std::string NewDataDir;     // drive path of the version 4 data, ending in one backslash

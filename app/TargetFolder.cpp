@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/Mainmenu.h"
+#include "app/TargetFolderContents.h"
 #include "platform/FileFunctions.h"
 #include "platform/FolderLock.h"
 #include "platform/NameCase.h"
@@ -16,18 +17,32 @@ void TMain::DeleteAnyTablesintargetdirectory() { DeleteThesefiles(RunSettings.Ne
 
 // Every name found is joined to the target folder, whatever folder mask names.
 // The run's lock file stays: it is held, and deleting it would let the next
-// run lock a new file while this one still holds the old.
+// run lock a new file while this one still holds the old. Each other file
+// deleted is kept for the run's log and report.
 void TMain::DeleteThesefiles(const std::string& mask) {
+  deletedOtherFiles_.clear();
   platform::FileSearch search = platform::findFirst(env_.drives, mask, platform::faAnyFile);
   for (bool found = search.found(); found; found = search.findNext()) {
-    if (platform::sameNameIgnoringCase(search.entry().name, platform::kFolderLockFileName)) continue;
+    const std::string& name = search.entry().name;
+    if (platform::sameNameIgnoringCase(name, platform::kFolderLockFileName)) continue;
     try {
-      platform::deleteFile(env_.drives, RunSettings.NewDataDir + search.entry().name);
+      platform::deleteFile(env_.drives, RunSettings.NewDataDir + name);
+      if (!IsTableOrCompanionFile(name)) deletedOtherFiles_.push_back(name);
     } catch (const std::exception&) {
       // Folders, read-only files and files in use stay.
     }
   }
   search.findClose();
+}
+
+std::vector<std::string> TMain::otherFilesTheEmptyingDeletes() const {
+  std::vector<std::string> others;
+  for (const platform::FoundEntry& entry :
+       platform::findFiles(env_.drives, RunSettings.NewDataDir + "*.*", platform::faAnyFile)) {
+    if ((entry.attributes & (platform::faDirectory | platform::faReadOnly)) != 0) continue;
+    if (!IsTableOrCompanionFile(entry.name)) others.push_back(entry.name);
+  }
+  return others;
 }
 
 void TMain::CopyemptyTablestotargetdirectory() {

@@ -20,7 +20,8 @@ class FakeDialogs : public Dialogs {
     if (onMessage) onMessage(text);
   }
   void showError(const std::string& message) override { events.push_back("error: " + message); }
-  bool confirm(const std::string& text) override {
+  bool askYesNo(const std::string& text, Answer boxDefault) override {
+    confirmDefaults.push_back(boxDefault);
     const bool answer = answers.empty() ? defaultAnswer : answers.front();
     if (!answers.empty()) answers.pop_front();
     events.push_back("confirm: " + text + (answer ? " -> Yes" : " -> No"));
@@ -45,6 +46,7 @@ class FakeDialogs : public Dialogs {
   std::vector<std::string> events;
   std::deque<bool> answers;  // then defaultAnswer
   bool defaultAnswer = true;
+  std::vector<Answer> confirmDefaults;  // the default answer of each question asked
   std::deque<std::optional<std::string>> folders;  // nullopt: cancelled
   std::vector<std::string> chooserStartedAt;
   std::vector<Cursor> cursors;

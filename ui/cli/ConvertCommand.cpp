@@ -35,7 +35,8 @@ constexpr const char* kUsage =
     "  --archive-before DATE   archive residents who left before DATE\n"
     "  --ledger-from DATE      only include ledger entries later than DATE\n"
     "  --yes                   answer Yes to every question; without it questions are\n"
-    "                          asked on a terminal and answered No otherwise\n"
+    "                          asked on a terminal, where Enter gives the answer in\n"
+    "                          capitals, and answered No otherwise\n"
     "  --json                  after all other output, the run's outcome and the\n"
     "                          reconciliation's summary as one JSON object on a line\n"
     "                          of its own\n"
@@ -157,16 +158,22 @@ class TerminalDialogs : public app::Dialogs {
     err_ << '\n' << std::flush;
   }
 
-  bool confirm(const std::string& text) override {
+  // Without --yes, only a reply on a terminal can give Yes: an empty reply
+  // takes the default answer, the end of input answers No.
+  bool askYesNo(const std::string& text, app::Answer defaultAnswer) override {
     clearBar();
     bool answer = yes_;
     if (!yes_ && context_.inIsTerminal) {
       out_.flush();
       writePrefixed(err_, "", text);
-      err_ << " [y/N] " << std::flush;
+      err_ << (defaultAnswer == app::Answer::Yes ? " [Y/n] " : " [y/N] ") << std::flush;
       std::string reply;
-      answer = static_cast<bool>(std::getline(context_.in, reply)) && !reply.empty() &&
-               (reply[0] == 'y' || reply[0] == 'Y');
+      if (!std::getline(context_.in, reply))
+        answer = false;
+      else if (reply.empty())
+        answer = defaultAnswer == app::Answer::Yes;
+      else
+        answer = reply[0] == 'y' || reply[0] == 'Y';
     }
     writePrefixed(out_, "Confirm: ", text);
     out_ << ' ' << (answer ? "Yes" : "No") << '\n' << std::flush;

@@ -69,10 +69,14 @@ class ConvertCommandTest : public ::testing::Test {
   app::testing::FixedClock clock_;
 };
 
-const char* const kDeleteQuestion =
-    "Confirm: Any existing files in the destination folder will be deleted\n"
-    "Confirm: and replaced by new Dorvenhall files.\n"
-    "Confirm: Are you sure ? ";
+// The deletion question about the target folder, a drive path, before its
+// answer; otherFiles is the line about the other files, if any.
+std::string deleteQuestion(const std::string& folder, const std::string& otherFiles = "") {
+  return "Confirm: Any existing files in the destination folder will be deleted\n"
+         "Confirm: and replaced by new Dorvenhall files.\n"
+         "Confirm: Folder: " +
+         folder + "\n" + (otherFiles.empty() ? "" : "Confirm: " + otherFiles + "\n") + "Confirm: Are you sure ? ";
+}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -96,7 +100,7 @@ TEST_F(ConvertCommandTest, CompleteRunPrintsQuestionsLogAndMessages) {
   EXPECT_EQ(result.status, 0);
 
   // The start, up to the first step that logs lines of its own.
-  const std::string start = std::string(kDeleteQuestion) + "Yes\n" +
+  const std::string start = deleteQuestion("D:\\OUT\\NEW\\") + "Yes\n" +
                             "Started Converting 14:03:27\n"
                             "Started Adding CTax to Appacc 14:03:27\n"
                             "Finished Adding CTax to Appacc 14:03:27\n"
@@ -279,12 +283,16 @@ TEST_F(ConvertCommandTest, ProgressBarIsDrawnOnATerminalOnly) {
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(drawn.status, 0);
   EXPECT_EQ(plain.err, "");
-  // The outputs differ only in the report's folder.
+  // The outputs differ only in the target folder, named by the deletion
+  // question and the report's line.
   std::string drawnOut = drawn.out;
-  const std::string drawnReport = "D:\\DRAWN\\dorvenconv-report.txt";
-  const std::size_t at = drawnOut.find(drawnReport);
-  ASSERT_NE(at, std::string::npos) << drawn.out;
-  drawnOut.replace(at, drawnReport.size(), "D:\\PLAIN\\dorvenconv-report.txt");
+  const std::string drawnFolder = "D:\\DRAWN\\";
+  int replaced = 0;
+  for (std::size_t at = drawnOut.find(drawnFolder); at != std::string::npos; at = drawnOut.find(drawnFolder, at)) {
+    drawnOut.replace(at, drawnFolder.size(), "D:\\PLAIN\\");
+    ++replaced;
+  }
+  EXPECT_EQ(replaced, 2);
   EXPECT_EQ(drawnOut, plain.out);
   EXPECT_NE(drawn.err.find("\r\033[Koverall [######..............] 30%"), std::string::npos) << drawn.err;
   EXPECT_NE(drawn.err.find("overall [####################] 100%"), std::string::npos);
@@ -304,6 +312,7 @@ TEST_F(ConvertCommandTest, QuestionsAreAnsweredNoUnlessAskedOnATerminal) {
       {"terminal, yes", "yes\n", true, 0, "Yes"},
       {"terminal, no", "n\n", true, 3, "No"},
       {"terminal, end of input", "", true, 3, "No"},
+      {"terminal, Enter", "\n", true, 3, "No"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -311,12 +320,31 @@ TEST_F(ConvertCommandTest, QuestionsAreAnsweredNoUnlessAskedOnATerminal) {
     scratch_.file("d/NEW/MINE.DB", "mine");
     const Result result = run({"--old", host("DATA"), "--new", host("NEW")}, c.input, c.terminal);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out.rfind(std::string(kDeleteQuestion) + c.answer + "\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind(deleteQuestion("D:\\NEW\\") + c.answer + "\n", 0), 0u) << result.out;
     EXPECT_EQ(fs::exists(scratch_.path() / "d/NEW/MINE.DB"), c.status != 0);
     if (c.terminal) {
       EXPECT_NE(result.err.find("Are you sure ? [y/N] "), std::string::npos);
     }
   }
+}
+
+// The prompt shows the default answer in capitals, and Enter gives it: Yes to
+// converting again, No to emptying the target.
+TEST_F(ConvertCommandTest, EnterOnATerminalGivesTheDefaultAnswerShownInCapitals) {
+  ASSERT_EQ(run({"--old", host("DATA"), "--new", host("NEW"), "--yes"}).status, 0);
+  scratch_.file("d/NEW/letter.doc", "dear resident");
+  const auto before = platform::testing::folderContents(scratch_.path() / "d/NEW");
+  const Result result = run({"--old", host("DATA"), "--new", host("NEW")}, "\n\n", true);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.err.find("Are you sure you want to perform the conversion again ? [Y/n] "), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("It also holds 1 other files: letter.doc\nAre you sure ? [y/N] "), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out,
+            "Confirm: Data already converted on 10/05/2016\n"
+            "Confirm: Are you sure you want to perform the conversion again ? Yes\n" +
+                deleteQuestion("D:\\NEW\\", "It also holds 1 other files: letter.doc") + "No\n");
+  EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/NEW"), before);
 }
 
 TEST_F(ConvertCommandTest, JsonSummaryIsTheLastLineAlsoWhenNoRunReconciled) {

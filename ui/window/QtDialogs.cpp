@@ -20,8 +20,9 @@ QString boxText(const std::string& text) {
 }
 
 int showBox(QWidget* window, QMessageBox::Icon icon, const char* title, const std::string& text,
-            QMessageBox::StandardButtons buttons) {
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
   QMessageBox box(icon, QString::fromUtf8(title), boxText(text), buttons, window);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   return box.exec();
 }
 
@@ -46,9 +47,9 @@ void QtDialogs::showError(const std::string& message) {
   showBox(window_, QMessageBox::Critical, app::WindowLook::applicationTitle, message, QMessageBox::Ok);
 }
 
-bool QtDialogs::confirm(const std::string& text) {
-  return showBox(window_, QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+bool QtDialogs::askYesNo(const std::string& text, app::Answer defaultAnswer) {
+  return showBox(window_, QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No,
+                 defaultAnswer == app::Answer::No ? QMessageBox::No : QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 std::optional<std::string> QtDialogs::chooseFolder(const std::string& initialFolder) {

@@ -1,9 +1,10 @@
 #pragma once
 // The window's dialogs with the platform's own boxes: plain messages and the
 // error box titled with the application title, Yes/No questions titled
-// "Confirm", the folder chooser (which can create folders), and the
-// application's hourglass cursor. Folders cross the chooser as host paths and
-// reach the window as drive paths through the drive map.
+// "Confirm" with the caller's default answer as the default button, the
+// folder chooser (which can create folders), and the application's hourglass
+// cursor. Folders cross the chooser as host paths and reach the window as
+// drive paths through the drive map.
 
 #include <QWidget>
 #include <filesystem>
@@ -34,12 +35,14 @@ class QtDialogs : public app::Dialogs {
 
   void showMessage(const std::string& text) override;
   void showError(const std::string& message) override;
-  bool confirm(const std::string& text) override;
   // A chosen folder outside every drive is refused with the error box.
   std::optional<std::string> chooseFolder(const std::string& initialFolder) override;
   void setCursor(app::Cursor cursor) override;
 
  private:
+  // Enter presses the default answer's button.
+  bool askYesNo(const std::string& text, app::Answer defaultAnswer) override;
+
   const platform::DriveMap& drives_;
   FolderChooser chooser_;
   QWidget* window_ = nullptr;

@@ -69,6 +69,20 @@ TEST_F(QtDialogsTest, BoxesCarryTheirTitlesIconsAndButtons) {
   }
 }
 
+// Enter gives a question's default answer: No where the caller says so (the
+// question before the target folder is emptied), else Yes.
+TEST_F(QtDialogsTest, EnterGivesTheDefaultAnswerTheCallerChose) {
+  QtDialogs dialogs(drives_);
+  testing::BoxAnswerer boxes;
+  boxes.answers = {testing::BoxAnswerer::kEnter, testing::BoxAnswerer::kEnter};
+  EXPECT_FALSE(dialogs.confirm("Any existing files in the destination folder will be deleted\rAre you sure ?",
+                               app::Answer::No));
+  EXPECT_TRUE(dialogs.confirm("Data already converted on 10/05/2016"));
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  EXPECT_EQ(boxes.seen[0].defaultButton, QMessageBox::No);
+  EXPECT_EQ(boxes.seen[1].defaultButton, QMessageBox::Yes);
+}
+
 TEST_F(QtDialogsTest, ChooserStartsAtTheHostFolderAndGivesDrivePaths) {
   const struct {
     const char* initial;
