@@ -11,6 +11,7 @@
 #include "app/Mainmenu.h"
 #include "app/RunLocks.h"
 #include "app/RunRefusal.h"
+#include "app/StartDate.h"
 #include "common/Procsfx.h"
 #include "platform/IniFile.h"
 #include "tables/StorageFailure.h"
@@ -48,8 +49,15 @@ void TMain::ConvertBtnClick(const Control* Sender) {
   lastClick_ = ClickResult::Failed;
   // Nothing in the click creates the target, and a folder that does not exist
   // cannot be locked: without it there is no run and no question.
+  // The target proposed for data on drive C is not created at start-up.
   if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
-    endTargetNotReady("does not exist");
+    endTargetNotReady("does not exist: create it, or choose another folder for the converted data");
+    return;
+  }
+  try {
+    CheckStartDate(DateTimePicker1.date());
+  } catch (const RunRefusal& refusal) {
+    refuseRun(refusal.what());
     return;
   }
   // Asked again here, before the locks put their file in either folder: the
@@ -57,12 +65,13 @@ void TMain::ConvertBtnClick(const Control* Sender) {
   // target stays as it was.
   try {
     if (const auto refusal = refusedTarget(RunSettings.NewDataDir)) {
+      Memo1.add("Not converted: " + *refusal);
       env_.dialogs.showMessage(*refusal);
       lastClick_ = ClickResult::TargetRefused;
       return;
     }
   } catch (const std::exception& error) {
-    env_.dialogs.showError(error.what());
+    endClickByError(error.what());
     return;
   }
   // Dorvenhall must have let go of the old data; then both folders stay this
@@ -84,6 +93,7 @@ void TMain::ConvertBtnClick(const Control* Sender) {
       return;
     }
     if (!FolderExistsAt(env_.drives, RunSettings.EmptyFilesDir)) {
+      Memo1.add("Not converted: Folder must exist: " + RunSettings.EmptyFilesDir);
       env_.dialogs.showMessage("Folder must exist: " + RunSettings.EmptyFilesDir);
       lastClick_ = ClickResult::TemplatesMissing;
       return;
@@ -91,11 +101,13 @@ void TMain::ConvertBtnClick(const Control* Sender) {
     if (!Database1.connected()) env_.dialogs.showMessage("database1 not connected");
     if (!Database2.connected()) env_.dialogs.showMessage("database2 not connected");
   } catch (const std::exception& error) {
-    env_.dialogs.showError(error.what());
+    endClickByError(error.what());
     return;
   }
   if (!CopyFilesConnectDatabase2()) return;
   if (!Database1.connected() || !Database2.connected()) {
+    if (!Database1.connected()) Memo1.add("Not converted: database1 not connected");
+    if (!Database2.connected()) Memo1.add("Not converted: database2 not connected");
     lastClick_ = ClickResult::NotConnected;
     return;
   }
@@ -110,8 +122,8 @@ void TMain::ConvertBtnClick(const Control* Sender) {
 }
 
 // Returns false, with lastClick_ saying why, when the user declines or the
-// target does not hold the version 4 tables afterwards; the latter is logged,
-// since the click then ends without any other word.
+// target does not hold every template whole afterwards; the latter is logged
+// and shown, naming the file and the cause.
 bool TMain::CopyFilesConnectDatabase2() {
   if (!env_.dialogs.confirm("Any existing files in the destination folder will be deleted\r"
                             "and replaced by new Dorvenhall files.\r"
@@ -130,6 +142,8 @@ bool TMain::CopyFilesConnectDatabase2() {
     }
     if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
       reason = "does not exist";
+    } else if (const auto notPlaced = templateNotPlaced()) {
+      reason = "could not be prepared: " + *notPlaced;
     } else if (!missing.empty()) {
       reason = "lacks " + missing;
     }
@@ -142,8 +156,15 @@ bool TMain::CopyFilesConnectDatabase2() {
 }
 
 void TMain::endTargetNotReady(const std::string& reason) {
-  Memo1.add("Not converted: the target folder " + RunSettings.NewDataDir + " " + reason);
+  const std::string folderAndReason = RunSettings.NewDataDir + " " + reason;
+  Memo1.add("Not converted: the target folder " + folderAndReason);
+  env_.dialogs.showMessage("The target folder " + folderAndReason);
   lastClick_ = ClickResult::TargetNotReady;
+}
+
+void TMain::endClickByError(const std::string& message) {
+  Memo1.add("Stopped by an error: " + message);
+  env_.dialogs.showError(message);
 }
 
 void TMain::ConvertData(const Control* Sender) {
