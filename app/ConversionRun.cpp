@@ -47,13 +47,15 @@ constexpr StepRow kSteps[] = {
 
 void TMain::ConvertBtnClick(const Control* Sender) {
   lastClick_ = ClickResult::Failed;
-  // Nothing in the click creates the target, and a folder that does not exist
-  // cannot be locked: without it there is no run and no question.
-  // The target proposed for data on drive C is not created at start-up.
+  // Nothing in the click creates the target (start-up does not create the one
+  // it proposes for data on drive C), and a folder that does not exist cannot
+  // be locked: without it there is no run and no question.
   if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
     endTargetNotReady("does not exist: create it, or choose another folder for the converted data");
     return;
   }
+  // A start date the run cannot use would stop it only after the old folder
+  // had changed.
   try {
     CheckStartDate(DateTimePicker1.date());
   } catch (const RunRefusal& refusal) {

@@ -344,6 +344,7 @@ TEST_F(ConvertCommandTest, MissingTemplatesAndUnreadyTargetExitWithThree) {
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.out,
             "Message: Folder must exist: C:\\CONV\\EMPTYFILES\\\n"
+            "LOG\n"
             "Not converted: Folder must exist: C:\\CONV\\EMPTYFILES\\\n"
             "Message: Folder must exist: C:\\CONV\\EMPTYFILES\\\n");
 }
@@ -355,7 +356,7 @@ TEST_F(ConvertCommandTest, AStartDateWithoutAMonthAfterItIsRefusedBeforeAnyChang
   const Result result = run({"--old", host("DATA"), "--new", host("NEW"), "--yes", "--start", "9999-12-01"});
   EXPECT_EQ(result.status, 3);
   const std::string refusal = "The date to start charging from, 01/12/9999, is too late: choose a date up to 30/11/9999";
-  EXPECT_EQ(result.out, "Not converted: " + refusal + "\nMessage: " + refusal + "\n");
+  EXPECT_EQ(result.out, "LOG\nNot converted: " + refusal + "\nMessage: " + refusal + "\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/DATA"), oldBefore);
   EXPECT_TRUE(fs::is_empty(scratch_.path() / "d/NEW"));
