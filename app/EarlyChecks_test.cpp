@@ -49,7 +49,8 @@ class EarlyChecksTest : public MainFixture {
   }
 
   void useTargetStorage(TMain& window, platform::Storage& storage) {
-    window.Database2.setFileSystem(storage, std::shared_ptr<const platform::DriveMap>(std::shared_ptr<void>(), &drives_));
+    const std::shared_ptr<const platform::DriveMap> drives(std::shared_ptr<void>(), &drives_);
+    window.Database2.setFileSystem(storage, drives);
   }
 
   // The bytes of the templates copied before the one named.
@@ -82,7 +83,8 @@ TEST_F(EarlyChecksTest, EachRefusalIsShownAndLeavesTheOldFolderAsItWas) {
        "T" + notPrepared + "Appnok.DB could not be replaced: a folder of that name stands in the target folder", true},
       {"a read-only file that survived the deletion",
        [&](TMain&) { ::chmod(scratch_.file("d/NEW/APPWAIT.DB", "kept").c_str(), 0444); }, ClickResult::TargetNotReady,
-       "T" + notPrepared + "Appwait.DB could not be replaced: a read-only file of that name stands in the target folder",
+       "T" + notPrepared +
+           "Appwait.DB could not be replaced: a read-only file of that name stands in the target folder",
        true},
       {"a disk that fills up while the templates are copied",
        [&](TMain& window) {

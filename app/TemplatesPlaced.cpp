@@ -74,7 +74,8 @@ std::optional<std::string> TMain::templateNotPlaced() const {
       return std::string(error.what());
     }
     if (failed != failedCopies_.end())
-      return entry.name + " could not be replaced: a file of that name stands in the target folder and could not be deleted";
+      return entry.name +
+             " could not be replaced: a file of that name stands in the target folder and could not be deleted";
     return entry.name + " in the target folder differs from its template";
   }
   return std::nullopt;

@@ -355,7 +355,8 @@ TEST_F(ConvertCommandTest, AStartDateWithoutAMonthAfterItIsRefusedBeforeAnyChang
   const auto oldBefore = platform::testing::folderContents(scratch_.path() / "d/DATA");
   const Result result = run({"--old", host("DATA"), "--new", host("NEW"), "--yes", "--start", "9999-12-01"});
   EXPECT_EQ(result.status, 3);
-  const std::string refusal = "The date to start charging from, 01/12/9999, is too late: choose a date up to 30/11/9999";
+  const std::string refusal =
+      "The date to start charging from, 01/12/9999, is too late: choose a date up to 30/11/9999";
   EXPECT_EQ(result.out, "LOG\nNot converted: " + refusal + "\nMessage: " + refusal + "\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/DATA"), oldBefore);

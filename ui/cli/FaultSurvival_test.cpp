@@ -333,7 +333,8 @@ TEST_F(FullDiskTest, WhileCopyingTheTemplatesTheRunIsRefusedBeforeAnyChange) {
   const std::string logged = "Not converted: the target folder ";
   const std::size_t at = result.out.find(logged);
   ASSERT_NE(at, std::string::npos) << result.out;
-  const std::string folderAndReason = result.out.substr(at + logged.size(), result.out.find('\n', at) - at - logged.size());
+  const std::size_t from = at + logged.size();
+  const std::string folderAndReason = result.out.substr(from, result.out.find('\n', at) - from);
   EXPECT_TRUE(folderAndReason.ends_with("\\ could not be prepared: " + (area_.path() / "run/new/Appwait.DB").string() +
                                         ": write failed: No space left on device"))
       << folderAndReason;
