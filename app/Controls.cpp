@@ -46,6 +46,11 @@ void DateTimePicker::setDate(DateTime date) {
   changed();
 }
 
+void DateTimePicker::setMaxDate(DateTime date) {
+  maxDate_ = std::trunc(date);
+  changed();
+}
+
 RadioGroup::RadioGroup(std::string name, Control* parent, Geometry geometry, std::vector<std::string> items,
                        int columns)
     : Control(std::move(name), parent, geometry), items_(std::move(items)), columns_(columns) {}

@@ -100,15 +100,20 @@ class CheckBox : public Control {
   bool checked_ = false;
 };
 
-// Shows a date only; the time of day is dropped when a date is set.
+// Shows a date only; the time of day is dropped when a date is set. A view
+// offers no date after maxDate (the last date there is, unless set); a later
+// date set from code is kept as it is, for the run to refuse.
 class DateTimePicker : public Control {
  public:
   using Control::Control;
   DateTime date() const { return date_; }
   void setDate(DateTime date);
+  DateTime maxDate() const { return maxDate_; }
+  void setMaxDate(DateTime date);
 
  private:
   DateTime date_ = 0;
+  DateTime maxDate_ = EncodeDate(9999, 12, 31);
 };
 
 class RadioGroup : public Control {

@@ -13,6 +13,7 @@
 #include "app/RunLocks.h"
 #include "app/RunRefusal.h"
 #include "app/TargetFolderContents.h"
+#include "app/StartDate.h"
 #include "common/Procsfx.h"
 #include "platform/IniFile.h"
 #include "tables/StorageFailure.h"
@@ -47,10 +48,19 @@ constexpr StepRow kSteps[] = {
 
 void TMain::ConvertBtnClick(const Control* Sender) {
   lastClick_ = ClickResult::Failed;
-  // Nothing in the click creates the target, and a folder that does not exist
-  // cannot be locked: without it there is no run and no question.
+  // Nothing in the click creates the target (start-up does not create the one
+  // it proposes for data on drive C), and a folder that does not exist cannot
+  // be locked: without it there is no run and no question.
   if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
-    endTargetNotReady("does not exist");
+    endTargetNotReady("does not exist: create it, or choose another folder for the converted data");
+    return;
+  }
+  // A start date the run cannot use would stop it only after the old folder
+  // had changed.
+  try {
+    CheckStartDate(DateTimePicker1.date());
+  } catch (const RunRefusal& refusal) {
+    refuseRun(refusal.what());
     return;
   }
   // Asked again here, before the locks put their file in either folder: the
@@ -58,12 +68,13 @@ void TMain::ConvertBtnClick(const Control* Sender) {
   // target stays as it was.
   try {
     if (const auto refusal = refusedTarget(RunSettings.NewDataDir)) {
+      Memo1.add("Not converted: " + *refusal);
       env_.dialogs.showRefusal(*refusal);
       lastClick_ = ClickResult::TargetRefused;
       return;
     }
   } catch (const std::exception& error) {
-    env_.dialogs.showError(error.what());
+    endClickByError(error.what());
     return;
   }
   // Dorvenhall must have let go of the old data; then both folders stay this
@@ -85,6 +96,7 @@ void TMain::ConvertBtnClick(const Control* Sender) {
       return;
     }
     if (!FolderExistsAt(env_.drives, RunSettings.EmptyFilesDir)) {
+      Memo1.add("Not converted: Folder must exist: " + RunSettings.EmptyFilesDir);
       env_.dialogs.showRefusal("Folder must exist: " + RunSettings.EmptyFilesDir);
       lastClick_ = ClickResult::TemplatesMissing;
       return;
@@ -92,11 +104,13 @@ void TMain::ConvertBtnClick(const Control* Sender) {
     if (!Database1.connected()) env_.dialogs.showRefusal("database1 not connected");
     if (!Database2.connected()) env_.dialogs.showRefusal("database2 not connected");
   } catch (const std::exception& error) {
-    env_.dialogs.showError(error.what());
+    endClickByError(error.what());
     return;
   }
   if (!CopyFilesConnectDatabase2()) return;
   if (!Database1.connected() || !Database2.connected()) {
+    if (!Database1.connected()) Memo1.add("Not converted: database1 not connected");
+    if (!Database2.connected()) Memo1.add("Not converted: database2 not connected");
     lastClick_ = ClickResult::NotConnected;
     return;
   }
@@ -112,8 +126,8 @@ void TMain::ConvertBtnClick(const Control* Sender) {
 }
 
 // Returns false, with lastClick_ saying why, when the user declines or the
-// target does not hold the version 4 tables afterwards; the latter is logged
-// and shown.
+// target does not hold every template whole afterwards; the latter is logged
+// and shown, naming the file and the cause.
 bool TMain::CopyFilesConnectDatabase2() {
   std::vector<std::string> otherFiles;
   try {
@@ -138,6 +152,8 @@ bool TMain::CopyFilesConnectDatabase2() {
     }
     if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
       reason = "does not exist";
+    } else if (const auto notPlaced = templateNotPlaced()) {
+      reason = "could not be prepared: " + *notPlaced;
     } else if (!missing.empty()) {
       reason = "lacks " + missing;
     }
@@ -150,10 +166,15 @@ bool TMain::CopyFilesConnectDatabase2() {
 }
 
 void TMain::endTargetNotReady(const std::string& reason) {
-  const std::string text = "Not converted: the target folder " + RunSettings.NewDataDir + " " + reason;
-  Memo1.add(text);
-  env_.dialogs.showRefusal(text);
+  const std::string folderAndReason = RunSettings.NewDataDir + " " + reason;
+  Memo1.add("Not converted: the target folder " + folderAndReason);
+  env_.dialogs.showRefusal("The target folder " + folderAndReason);
   lastClick_ = ClickResult::TargetNotReady;
+}
+
+void TMain::endClickByError(const std::string& message) {
+  Memo1.add("Stopped by an error: " + message);
+  env_.dialogs.showError(message);
 }
 
 void TMain::ConvertData(const Control* Sender) {

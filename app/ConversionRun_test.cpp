@@ -278,19 +278,22 @@ TEST_F(ConversionRunTest, MissingTemplateFolderStopsBeforeAnyQuestion) {
   fs::remove_all(templates_);
   window.ConvertBtn.click();
   EXPECT_EQ(dialogs_.events, std::vector<std::string>{"message: Folder must exist: C:\\PROGS\\CONV\\EMPTYFILES\\"});
+  EXPECT_EQ(window.Memo1.lines(),
+            (std::vector<std::string>{"LOG", "Not converted: Folder must exist: C:\\PROGS\\CONV\\EMPTYFILES\\"}));
   EXPECT_EQ(window.LastClickResult(), ClickResult::TemplatesMissing);
   EXPECT_TRUE(fs::exists(newDir() / "MINE.DB"));
 }
 
-TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLog) {
+TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLogAndOnABox) {
   struct Case {
     const char* name;
     const char* removeTemplate;  // nullptr: remove the target folder instead
-    const char* logLine;
+    const char* reason;          // after "the target folder D:\NEW\ "
   };
   const Case cases[] = {
-      {"template without appwait", "Appwait.DB", "Not converted: the target folder D:\\NEW\\ lacks appwait.db"},
-      {"target folder gone", nullptr, "Not converted: the target folder D:\\NEW\\ does not exist"},
+      {"template without appwait", "Appwait.DB", "lacks appwait.db"},
+      {"target folder gone", nullptr,
+       "does not exist: create it, or choose another folder for the converted data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,14 +307,14 @@ TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLog) {
     }
     window.ConvertBtn.click();
     EXPECT_EQ(window.LastClickResult(), ClickResult::TargetNotReady);
-    EXPECT_EQ(window.Memo1.lines(), (std::vector<std::string>{"LOG", c.logLine}));
+    EXPECT_EQ(window.Memo1.lines(),
+              (std::vector<std::string>{"LOG", "Not converted: the target folder D:\\NEW\\ " + std::string(c.reason)}));
+    EXPECT_EQ(dialogs_.eventsStartingWith("message: "),
+              std::vector<std::string>{"The target folder D:\\NEW\\ " + std::string(c.reason)});
     EXPECT_TRUE(dialogs_.cursors.empty());
-    // Shown as well as logged. A target that is not there cannot be locked:
-    // nothing is asked about it.
-    ASSERT_FALSE(dialogs_.events.empty());
-    EXPECT_EQ(dialogs_.events.back(), std::string("message: ") + c.logLine);
+    // A target that is not there cannot be locked: nothing is asked about it.
     if (c.removeTemplate == nullptr) {
-      EXPECT_EQ(dialogs_.events.size(), 1u);
+      EXPECT_TRUE(dialogs_.eventsStartingWith("confirm: ").empty());
     } else {
       EXPECT_FALSE(fs::exists(newDir() / "DORVENP.INI"));
       fs::rename(aside, templates_ / c.removeTemplate);
@@ -330,7 +333,8 @@ TEST_F(ConversionRunTest, UnconnectedDatabasesAreReportedAndTheTargetIsPreparedW
   EXPECT_EQ(dialogs_.events.size(), 3u);
   EXPECT_EQ(window.LastClickResult(), ClickResult::NotConnected);
   EXPECT_TRUE(fs::exists(newDir() / "APPCHG.DB"));
-  EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
+  EXPECT_EQ(window.Memo1.lines(), (std::vector<std::string>{"LOG", "Not converted: database1 not connected",
+                                                            "Not converted: database2 not connected"}));
 }
 
 // An old folder whose name two host folders answer to ends the run while it

@@ -194,7 +194,8 @@ TEST_F(FolderChoiceTest, ClickRefusesATargetThatBecameTheOldFolder) {
   EXPECT_EQ(dialogs_.events[0], std::string(kRefusal) + "D:\\NEW\\");
   EXPECT_EQ(window.LastClickResult(), ClickResult::TargetRefused);
   EXPECT_TRUE(fs::exists(d_ / "NEW/KEEP.DB"));
-  EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
+  EXPECT_EQ(window.Memo1.lines(),
+            (std::vector<std::string>{"LOG", "Not converted: " + std::string(kRefusal).substr(9) + "D:\\NEW\\"}));
 }
 
 // The old folder reached through a second mount (or a link) as the target:
@@ -219,7 +220,8 @@ TEST_F(FolderChoiceTest, ClickRefusesTheOldFolderReachedThroughASecondPath) {
   EXPECT_EQ(dialogs_.events, std::vector<std::string>{std::string(kRefusal) + "D:\\MOUNTED\\"});
   EXPECT_EQ(window.LastClickResult(), ClickResult::TargetRefused);
   EXPECT_EQ(platform::testing::folderContents(old_), before);
-  EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
+  EXPECT_EQ(window.Memo1.lines(),
+            (std::vector<std::string>{"LOG", "Not converted: " + std::string(kRefusal).substr(9) + "D:\\MOUNTED\\"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/FolderChecks.h"
+#include "app/StartDate.h"
 #include "common/Procsfx.h"
 #include "platform/FileFunctions.h"
 #include "platform/IniFile.h"
@@ -77,6 +78,7 @@ TMain::TMain(MainEnvironment environment)
   // the user reads in the log.
   for (tables::Database* database : {&Database1, &Database2})
     database->setWarningSink([this](const std::string& text) { Memo1.add("WARNING " + text); });
+  DateTimePicker1.setMaxDate(LatestStartDate());
   RadioGroup1.setItemIndex(0);
   for (DirectoryEdit* edit : {&DirectoryEdit1, &DirectoryEdit2}) {
     edit->setText(kNoFolderYet);

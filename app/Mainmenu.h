@@ -9,6 +9,7 @@
 // catalogue's components, RunSettings and the window as their own.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,8 +61,8 @@ enum class ClickResult {
   TemplatesMissing,  // the template folder does not exist
   TargetRefused,     // the target folder is the old data's or the templates'
   NotConnected,      // a database was not connected: the target was prepared, no run
-  TargetNotReady,    // the target lacks a version 4 table after copying
-  Refused,           // the old data or a folder refused the run before any change (RunRefusal)
+  TargetNotReady,    // the target is missing, or lacks a template whole after copying
+  Refused,           // the old data, a folder or the start date refused the run before any change (RunRefusal)
   Failed,            // an error ended the click or the run
 };
 
@@ -142,6 +143,7 @@ class TMain : public tables::Catalogue {
   void CloseAllDatasets();
 
   // Target folder preparation; none reports a failure of a single file.
+  // MyCopyFile keeps what a failed copy said for templateNotPlaced.
   void DeleteAnyTablesintargetdirectory();
   void DeleteThesefiles(const std::string& mask);
   void CopyemptyTablestotargetdirectory();
@@ -205,11 +207,18 @@ class TMain : public tables::Catalogue {
   void showIdle();
   void abortRun(const std::string& message);
   void refuseRun(const std::string& reason);
+  // Logs "Not converted: the target folder … " and reason, and shows it.
   void endTargetNotReady(const std::string& reason);
   // The files of the target folder, in listing order, that the emptying will
   // delete and that are neither tables nor their companions: folders and
   // read-only files resist the emptying and are not among them.
   std::vector<std::string> otherFilesTheEmptyingDeletes() const;
+  // Logs an error that ended the click before the run, and shows it.
+  void endClickByError(const std::string& message);
+  // Why a file of the template folder is not in the target folder whole and
+  // writable (naming it and the cause), or nothing when all are. Throws
+  // FileError when a folder cannot be read.
+  std::optional<std::string> templateNotPlaced() const;
   std::optional<std::string> refusedTarget(const std::string& target) const;
   std::string settingsFileOf(const std::string& folder) const;
   std::string readMarker() const;
@@ -240,6 +249,8 @@ class TMain : public tables::Catalogue {
   MainEnvironment env_;
   Cursor cursor_ = Cursor::Normal;
   ClickResult lastClick_ = ClickResult::None;
+  // What each failed copy of the last filling of the target said, by target.
+  std::map<std::string, std::string> failedCopies_;
   std::optional<Reconciliation> lastReconciliation_;  // of the last run that reached it
   RunEnd lastRunEnd_;
 

@@ -1,7 +1,7 @@
 // Emptying the target folder and filling it with the template tables. These
 // work on whole files and report nothing: what resists deletion stays, an
-// existing target is never overwritten, and the run judges the result by the
-// tables it finds afterwards.
+// existing target is never overwritten, and the run judges the result by
+// comparing the target with the templates afterwards (TemplatesPlaced.cpp).
 
 #include <exception>
 
@@ -10,6 +10,7 @@
 #include "platform/FileFunctions.h"
 #include "platform/FolderLock.h"
 #include "platform/NameCase.h"
+#include "platform/StorageCopy.h"
 
 namespace dorven::app {
 
@@ -46,6 +47,7 @@ std::vector<std::string> TMain::otherFilesTheEmptyingDeletes() const {
 }
 
 void TMain::CopyemptyTablestotargetdirectory() {
+  failedCopies_.clear();
   Copythesefiles(RunSettings.EmptyFilesDir, RunSettings.NewDataDir, "*.*");
 }
 
@@ -58,11 +60,14 @@ void TMain::Copythesefiles(const std::string& sourceFolder, const std::string& t
   search.findClose();
 }
 
+// Through the target's storage, so that a failing disk there is a failing
+// disk here too.
 void TMain::MyCopyFile(const std::string& source, const std::string& target) {
   try {
-    platform::copyFile(env_.drives, source, target);
-  } catch (const std::exception&) {
+    platform::copyFileThrough(Database2.storage(), env_.drives.hostPath(source), env_.drives.hostPath(target));
+  } catch (const std::exception& error) {
     // An existing target, a folder or an unreadable source: nothing is copied.
+    failedCopies_[target] = error.what();
   }
 }
 

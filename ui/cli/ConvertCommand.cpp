@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "emptied first and created when missing. Relative folders are taken from the\n"
     "current folder. The empty tables come from EMPTYFILES beside this program.\n"
     "\n"
-    "  --start DATE            start charging from DATE (default: today)\n"
+    "  --start DATE            start charging from DATE, at the latest 9999-11-30 (default: today)\n"
     "  --debit first|end       debit on the 1st or at the end of the month (default: first)\n"
     "  --archive-before DATE   archive residents who left before DATE\n"
     "  --ledger-from DATE      only include ledger entries later than DATE\n"

@@ -445,8 +445,24 @@ TEST_F(ConvertCommandTest, MissingTemplatesAndUnreadyTargetExitWithThree) {
   // Once at start-up, once when the click is refused: only the refusal is an error.
   EXPECT_EQ(result.out,
             "Message: Folder must exist: C:\\CONV\\EMPTYFILES\\\n"
+            "LOG\n"
+            "Not converted: Folder must exist: C:\\CONV\\EMPTYFILES\\\n"
             "Message: Folder must exist: C:\\CONV\\EMPTYFILES\\\n");
   EXPECT_EQ(result.err, "Error: Folder must exist: C:\\CONV\\EMPTYFILES\\\n");
+}
+
+// A start date in December 9999 has no month after it, which the run needs:
+// refused as the window refuses it, before any question or change.
+TEST_F(ConvertCommandTest, AStartDateWithoutAMonthAfterItIsRefusedBeforeAnyChange) {
+  const auto oldBefore = platform::testing::folderContents(scratch_.path() / "d/DATA");
+  const Result result = run({"--old", host("DATA"), "--new", host("NEW"), "--yes", "--start", "9999-12-01"});
+  EXPECT_EQ(result.status, 3);
+  const std::string refusal =
+      "The date to start charging from, 01/12/9999, is too late: choose a date up to 30/11/9999";
+  EXPECT_EQ(result.out, "LOG\nNot converted: " + refusal + "\nMessage: " + refusal + "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/DATA"), oldBefore);
+  EXPECT_TRUE(fs::is_empty(scratch_.path() / "d/NEW"));
 }
 
 TEST_F(ConvertCommandTest, ErrorEndingTheWorkGoesToStandardErrorWithOne) {

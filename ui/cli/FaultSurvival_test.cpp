@@ -20,6 +20,7 @@
 #include "app/testing/FakeDialogs.h"
 #include "platform/DriveMap.h"
 #include "platform/FolderLock.h"
+#include "platform/testing/FolderContents.h"
 #include "tables/Database.h"
 #include "tables/Table.h"
 #include "ui/cli/ConvertCommand.h"
@@ -406,6 +407,31 @@ TEST_F(FullDiskTest, TheRunsOwnFilesInTheTargetNameTheFileAndTheCause) {
     area_.copyFolder("pristine", "run/old");
     fs::remove_all(target);
   }
+}
+
+// The disk fills up while the templates are copied into the target: the run
+// is refused there, naming the table and the cause, before the old folder
+// changes; no part of the table stays in the target.
+TEST_F(FullDiskTest, WhileCopyingTheTemplatesTheRunIsRefusedBeforeAnyChange) {
+  if (!testing::straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  const int write = firstWriteInto("/run/new/Appwait.DB");
+  ASSERT_GT(write, 0);
+  const ProgramResult result = runOnFullDiskFrom(write);
+  EXPECT_EQ(result.status, 3) << result.out << result.err;
+  const std::string logged = "Not converted: the target folder ";
+  const std::size_t at = result.out.find(logged);
+  ASSERT_NE(at, std::string::npos) << result.out;
+  const std::size_t from = at + logged.size();
+  const std::string folderAndReason = result.out.substr(from, result.out.find('\n', at) - from);
+  EXPECT_TRUE(folderAndReason.ends_with("\\ could not be prepared: " + (area_.path() / "run/new/Appwait.DB").string() +
+                                        ": write failed: No space left on device"))
+      << folderAndReason;
+  EXPECT_NE(result.out.find("Message: The target folder " + folderAndReason + "\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("Started Converting"), std::string::npos) << result.out;
+  auto oldNow = platform::testing::folderContents(old());
+  oldNow.erase(platform::kFolderLockFileName);
+  EXPECT_EQ(oldNow, platform::testing::folderContents(pristine()));
+  EXPECT_FALSE(fs::exists(area_.path() / "run/new/Appwait.DB"));
 }
 
 // One failed write while the archive move deletes from the residents table: the move

@@ -155,6 +155,7 @@ void MainWindow::createControls() {
     auto* edit = place(new QDateEdit, *picker);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit->setMaximumDate(toQDate(picker->maxDate()));
   }
 
   auto* group = place(new QGroupBox, main_.RadioGroup1);

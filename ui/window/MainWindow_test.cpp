@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QPlainTextEdit>
@@ -193,6 +194,22 @@ TEST_F(MainWindowTest, TabKeyVisitsTheControlsInTheWindowsKeyboardOrder) {
                                           "DateTimePicker3",
                                           "Memo1"};
   EXPECT_EQ(visited, expected);
+}
+
+// A start date in December 9999 has no month after it, which the run needs:
+// the start date's picker stops at 30/11/9999, the other two at the last date.
+TEST_F(MainWindowTest, TheStartDatePickerOffersNoDateWithoutAMonthAfterIt) {
+  app::testing::FakeDialogs dialogs;
+  app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
+  MainWindow window(main);
+  auto* start = widget<QDateEdit>(window, "DateTimePicker1");
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->maximumDate(), QDate(9999, 11, 30));
+  for (const char* name : {"DateTimePicker2", "DateTimePicker3"})
+    EXPECT_EQ(widget<QDateEdit>(window, name)->maximumDate(), QDate(9999, 12, 31)) << name;
+
+  start->setDate(QDate(9999, 12, 31));
+  EXPECT_EQ(DateToText(main.DateTimePicker1.date()), "30/11/9999");
 }
 
 }  // namespace
