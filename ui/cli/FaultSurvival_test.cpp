@@ -275,8 +275,10 @@ std::string kFullTarget(const fs::path& area) {
 class FullDiskTest : public FaultSurvivalTest {
  protected:
   // The number of the first pwrite64 of an uninterrupted run whose file path
-  // contains `where`.
-  int firstWriteInto(const std::string& where) {
+  // contains `where`; with `afterTheTemplates`, the first one after the run's
+  // first write into the old folder, which comes once the templates were
+  // copied into the target.
+  int firstWriteInto(const std::string& where, bool afterTheTemplates = false) {
     const ProgramResult traced =
         area_.run(kConvert, "strace -f -qq -y -o trace.txt -e trace=" + testing::tracedCallSet());
     EXPECT_EQ(traced.status, 0) << traced.out << traced.err;
@@ -284,7 +286,10 @@ class FullDiskTest : public FaultSurvivalTest {
     fs::remove_all(area_.path() / "run/new");
     for (const testing::Operation& operation :
          testing::tracedOperations(area_.path() / "trace.txt", old().string() + "/"))
-      if (operation.call == "pwrite64" && operation.line.find(where) != std::string::npos) return operation.invocation;
+      if (operation.call == "pwrite64") {
+        if (operation.line.find("/run/old/") != std::string::npos) afterTheTemplates = false;
+        if (!afterTheTemplates && operation.line.find(where) != std::string::npos) return operation.invocation;
+      }
     ADD_FAILURE() << "no write into " << where;
     return 0;
   }
@@ -297,7 +302,7 @@ class FullDiskTest : public FaultSurvivalTest {
 
 TEST_F(FullDiskTest, WhileWritingTheTargetTheRunStopsNamingTheFile) {
   if (!testing::straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
-  const int write = firstWriteInto("/run/new/APPITEMS.DB");
+  const int write = firstWriteInto("/run/new/APPITEMS.DB", true);
   ASSERT_GT(write, 0);
   const ProgramResult result = runOnFullDiskFrom(write);
   EXPECT_EQ(result.status, 1) << result.out;
