@@ -316,8 +316,10 @@ std::string kFullTarget(const fs::path& area) {
 class FullDiskTest : public FaultSurvivalTest {
  protected:
   // The number of the first pwrite64 (or `call`) of an uninterrupted run
-  // whose file path contains `where`.
-  int firstWriteInto(const std::string& where, const std::string& call = "pwrite64") {
+  // whose file path contains `where`; with `afterTheTemplates`, the first one
+  // after the run's first write into the old folder, which comes once the
+  // templates were copied into the target.
+  int firstWriteInto(const std::string& where, const std::string& call = "pwrite64", bool afterTheTemplates = false) {
     const ProgramResult traced =
         area_.run(kConvert, "strace -f -qq -y -o trace.txt -e trace=" + testing::tracedCallSet());
     EXPECT_EQ(traced.status, 0) << traced.out << traced.err;
@@ -325,7 +327,10 @@ class FullDiskTest : public FaultSurvivalTest {
     fs::remove_all(area_.path() / "run/new");
     for (const testing::Operation& operation :
          testing::tracedOperations(area_.path() / "trace.txt", old().string() + "/"))
-      if (operation.call == call && operation.line.find(where) != std::string::npos) return operation.invocation;
+      if (operation.call == call) {
+        if (operation.line.find("/run/old/") != std::string::npos) afterTheTemplates = false;
+        if (!afterTheTemplates && operation.line.find(where) != std::string::npos) return operation.invocation;
+      }
     ADD_FAILURE() << "no write into " << where;
     return 0;
   }
@@ -338,7 +343,7 @@ class FullDiskTest : public FaultSurvivalTest {
 
 TEST_F(FullDiskTest, WhileWritingTheTargetTheRunStopsNamingTheFile) {
   if (!testing::straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
-  const int write = firstWriteInto("/run/new/APPITEMS.DB");
+  const int write = firstWriteInto("/run/new/APPITEMS.DB", "pwrite64", true);
   ASSERT_GT(write, 0);
   const ProgramResult result = runOnFullDiskFrom(write);
   EXPECT_EQ(result.status, 1) << result.out;
