@@ -4,11 +4,13 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "engine/Codec.h"
 #include "engine/FieldKind.h"
 
 namespace dorven::engine::testing {
@@ -74,9 +76,12 @@ void putValue(pxdoc_t* doc, const FieldDefinition& field, char* data, const Valu
     case FieldKind::Date: case FieldKind::Time: case FieldKind::Long: case FieldKind::AutoIncrement:
       PX_put_data_long(doc, data, size, static_cast<int>(std::get<std::int64_t>(value)));
       return;
-    case FieldKind::Money: case FieldKind::Number: case FieldKind::Timestamp:
-      PX_put_data_double(doc, data, size, std::get<double>(value));
+    case FieldKind::Money: case FieldKind::Number: case FieldKind::Timestamp: {
+      const double number = std::get<double>(value);
+      if (number == 0 && std::signbit(number)) codec::encodeDouble(reinterpret_cast<std::uint8_t*>(data), number);
+      else PX_put_data_double(doc, data, size, number);
       return;
+    }
     case FieldKind::Logical:
       if (std::get<bool>(value)) PX_put_data_byte(doc, data, size, 1);
       else *data = kLogicalFalse;

@@ -8,8 +8,9 @@
 // The table is unkeyed; a blob field's values go to NAME.MB beside it. Values
 // follow engine/Value.h for the kinds the old data uses: A D T S I + $ N @ L
 // M B F. A null stays all zero bytes, as the format stores it. pxlib writes
-// every value except a logical false, which its byte writer would store as a
-// null: that byte is written as the format gives it (0x80).
+// every value except two that its writers would change, which are written as
+// the format gives them: a logical false (0x80; pxlib's would be a null) and
+// a number or money -0 (pxlib's would be 0).
 
 #include <cstdint>
 #include <filesystem>

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -39,7 +40,13 @@ std::size_t expectSameTables(const fs::path& expected, const fs::path& actual, c
     const TableImage got = testing::readTable(actual / name);
     EXPECT_EQ(got.fieldLines, want.fieldLines) << what << ": " << name;
     EXPECT_EQ(got.records.size(), want.records.size()) << what << ": " << name;
-    EXPECT_TRUE(got.records == want.records) << what << ": " << name << " holds other records";
+    for (std::size_t r = 0; r < std::min(got.records.size(), want.records.size()); ++r)
+      if (got.records[r] != want.records[r]) {
+        ADD_FAILURE() << what << ": " << name << " record " << r + 1 << " differs: "
+                      << ::testing::PrintToString(got.records[r]) << " instead of "
+                      << ::testing::PrintToString(want.records[r]);
+        break;
+      }
     records += want.records.size();
   }
   return records;
