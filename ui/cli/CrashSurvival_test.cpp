@@ -257,7 +257,12 @@ TEST(CrashSurvivalTest, KilledWhilePaddingAShortBlobFileTheOldDataSurvivesAndASe
     if (operation.inOldFolder) onOld.push_back(operation);
   const std::vector<Operation> padding = paddingOperations(onOld);
   ASSERT_GE(padding.size(), 8u) << "the archive table's .MB was not padded through a rewrite";
-  EXPECT_TRUE(std::none_of(padding.begin(), padding.end(), [](const Operation& operation) {
+  // The old .MB is never written in place: the appends write to the file
+  // that took its name when the padded copy was swapped in.
+  const auto swapped = std::find_if(onOld.begin(), onOld.end(), [](const Operation& operation) {
+    return operation.call == "rename" && testing::upperCase(operation.line).find("/ARCRES01.MB.DVNEW") != std::string::npos;
+  });
+  EXPECT_TRUE(std::none_of(onOld.begin(), swapped, [](const Operation& operation) {
     return (operation.call == "write" || operation.call == "pwrite64" || operation.call == "ftruncate") &&
            testing::upperCase(operation.line).find("/ARCRES01.MB>") != std::string::npos;
   })) << "the old .MB was written in place";
