@@ -21,6 +21,7 @@ std::uint64_t nextBlockBoundary(std::uint64_t size) { return (size + kMbBlockSiz
 // A free block of several units cut short would otherwise swallow the blocks
 // appended after its first unit, for a reader that walks the blocks.
 std::uint64_t wholeBlobFileSize(const platform::ReadableFile& mbFile, std::uint64_t size) {
+  if (size % kMbBlockSize == 0) return size;
   std::uint64_t end = nextBlockBoundary(size);
   std::uint8_t head[3];
   for (std::uint64_t at = kMbBlockSize; at < size;) {
@@ -36,8 +37,8 @@ std::uint64_t wholeBlobFileSize(const platform::ReadableFile& mbFile, std::uint6
 bool padLastBlobBlock(platform::Storage& storage, const std::filesystem::path& mbFile) {
   auto old = storage.openRead(mbFile);
   const std::uint64_t size = old->size();
-  if (size % kMbBlockSize == 0) return false;
   const std::uint64_t whole = wholeBlobFileSize(*old, size);
+  if (whole == size) return false;
 
   FamilyRewrite rewrite(storage, mbFile.parent_path(), mbFile.stem().string());
   {

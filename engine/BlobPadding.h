@@ -17,15 +17,15 @@
 
 namespace dorven::engine {
 
-// The size `mbFile` has once its last block is whole: the end of the last
-// block its block headers declare (walked from the header block), or the
-// next multiple of 4096 where the walk finds no block to follow. `size` is
-// the file's size.
+// The size `mbFile` has once its last block is whole: `size` (the file's
+// size) when it is a multiple of 4096, else the end of the last block its
+// block headers declare (walked from the header block, so only a file that
+// needs padding pays for the walk), at least the next multiple of 4096.
 std::uint64_t wholeBlobFileSize(const platform::ReadableFile& mbFile, std::uint64_t size);
 
 // Pads the last block of the .MB `mbFile` (a file of the table `mbFile`'s
-// base name in its folder) to its whole size through a FamilyRewrite; does
-// nothing when the file already ends with a whole block. Returns whether it
+// base name in its folder) to its whole size (wholeBlobFileSize) through a
+// FamilyRewrite; does nothing when the file already has it. Returns whether it
 // padded. Throws platform::IoError (the old file then stands as it was).
 bool padLastBlobBlock(platform::Storage& storage, const std::filesystem::path& mbFile);
 
