@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/BlobFile.h"
+#include "engine/BlobPadding.h"
 #include "engine/Errors.h"
 
 namespace dorven::engine {
@@ -38,17 +39,26 @@ void BlobFileWriter::create(platform::Storage& storage, const std::filesystem::p
 }
 
 BlobFileWriter::BlobFileWriter(platform::Storage& storage, const std::filesystem::path& file)
-    : path_(file), file_(storage.openWrite(file, platform::OpenMode::Existing)), header_(kMbBlockSize) {
+    : storage_(storage), path_(file), file_(storage.openWrite(file, platform::OpenMode::Existing)), header_(kMbBlockSize) {
   std::uint64_t size = file_->size();
   if (size < kMbBlockSize || file_->readAt(0, header_) != kMbBlockSize || header_[0] != 0)
     throw CorruptFileError(path_, "not a blob file (no header block)");
-  // A last block that another writer left short keeps its bytes: new blocks
-  // start where its padding would end, and the gap reads as zeros.
-  end_ = (size + kMbBlockSize - 1) / kMbBlockSize * kMbBlockSize;
+  end_ = wholeBlobFileSize(*file_, size);
+  lastBlockShort_ = end_ != size;
   modNumber_ = std::max<std::uint16_t>(codec::getU16(&header_[3]), 1);
 }
 
+void BlobFileWriter::padShortLastBlock() {
+  if (!lastBlockShort_) return;
+  // The padding replaces the file: this writer's handle would keep the old one.
+  file_.reset();
+  padLastBlobBlock(storage_, path_);
+  file_ = storage_.openWrite(path_, platform::OpenMode::Existing);
+  lastBlockShort_ = false;
+}
+
 codec::BlobDescriptor BlobFileWriter::store(std::string_view value) {
+  padShortLastBlock();
   const auto length = static_cast<std::uint32_t>(value.size());
   if (length > kSuballocationLimit) {
     const std::uint64_t units = (length + kSingleBlobHeader + kMbBlockSize - 1) / kMbBlockSize;

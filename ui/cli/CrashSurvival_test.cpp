@@ -12,6 +12,10 @@
 // an uninterrupted run does. The points include every swap of the ledger's
 // files in the column changes at the start of a run, and the file
 // operations of that second run's own recovery.
+//
+// A folder whose tables pxlib wrote gets its archive table's short .MB padded
+// before the move appends to it; a run killed at each file operation of that
+// padding leaves the old data whole, and the next run finishes the same way.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,7 @@
 #include "steps/ArchiveMove.h"
 #include "ui/cli/testing/OldDataCheck.h"
 #include "ui/cli/testing/ProgramRun.h"
+#include "ui/cli/testing/PxlibFolder.h"
 
 namespace dorven::ui {
 namespace {
@@ -218,6 +223,65 @@ TEST(CrashSurvivalTest, KilledAtAnyFileOperationTheOldDataSurvivesAndASecondRunF
       expectSameFolder(area.path() / "finished/new", area.path() / "run/new", where + ", new folder after the third run");
       if (::testing::Test::HasFailure()) return;
     }
+  }
+}
+
+// The padding's operations: from the first that names the archive table's
+// padded copy to the deletion of the old .MB set aside by its swap.
+std::vector<Operation> paddingOperations(const std::vector<Operation>& onOld) {
+  std::vector<Operation> padding;
+  for (const Operation& operation : onOld) {
+    const std::string line = testing::upperCase(operation.line);
+    if (padding.empty() && line.find("/ARCRES01.MB.DVNEW") == std::string::npos) continue;
+    padding.push_back(operation);
+    if (operation.call == "unlink" && line.find("/ARCRES01.MB.DVOLD") != std::string::npos) break;
+  }
+  return padding;
+}
+
+TEST(CrashSurvivalTest, KilledWhilePaddingAShortBlobFileTheOldDataSurvivesAndASecondRunFinishes) {
+  if (!straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  ASSERT_TRUE(fs::is_directory(fs::path(DORVENCONV_CLI).parent_path() / "EMPTYFILES")) << "templates not built";
+  ProgramArea area;
+  area.writeSample("sample", 12, 3);
+  testing::rewriteFolder(area.path() / "sample", area.path() / "pristine", testing::TableWriterKind::Pxlib);
+  ASSERT_NE(fs::file_size(area.path() / "pristine/ARCRES01.MB") % 4096, 0u) << "pxlib's last block should be short";
+
+  area.copyFolder("pristine", "run/old");
+  const ProgramResult whole = area.run(kConvert, kTraced + testing::tracedCallSet());
+  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+  ASSERT_NE(whole.out.find("Finished Archiving/Deleting"), std::string::npos) << "nobody was archived";
+  area.copyFolder("run", "finished");
+  std::vector<Operation> onOld;
+  for (const Operation& operation : tracedOperations(area.path() / "trace.txt", (area.path() / "run/old/").string()))
+    if (operation.inOldFolder) onOld.push_back(operation);
+  const std::vector<Operation> padding = paddingOperations(onOld);
+  ASSERT_GE(padding.size(), 8u) << "the archive table's .MB was not padded through a rewrite";
+  // The old .MB is never written in place: the appends write to the file
+  // that took its name when the padded copy was swapped in.
+  const auto swapped = std::find_if(onOld.begin(), onOld.end(), [](const Operation& operation) {
+    return operation.call == "rename" && testing::upperCase(operation.line).find("/ARCRES01.MB.DVNEW") != std::string::npos;
+  });
+  EXPECT_TRUE(std::none_of(onOld.begin(), swapped, [](const Operation& operation) {
+    return (operation.call == "write" || operation.call == "pwrite64" || operation.call == "ftruncate") &&
+           testing::upperCase(operation.line).find("/ARCRES01.MB>") != std::string::npos;
+  })) << "the old .MB was written in place";
+
+  const fs::path old = area.path() / "run/old";
+  for (const Operation& point : padding) {
+    const std::string where = "padding, " + describe(point);
+    area.copyFolder("pristine", "run/old");
+    fs::remove_all(area.path() / "run/new");
+    const ProgramResult killed = runKilledAt(area, point);
+    ASSERT_EQ(killed.signal, 9) << where << ": the run was not killed (status " << killed.status << ")\n"
+                                << killed.out << killed.err;
+    expectWholeOnceRecovered(area, where);
+
+    const ProgramResult again = area.run(kConvert);
+    ASSERT_EQ(again.status, 0) << where << "\n" << again.out << again.err;
+    expectSameFolder(area.path() / "finished/old", old, where + ", old folder after the second run");
+    expectSameFolder(area.path() / "finished/new", area.path() / "run/new", where + ", new folder after the second run");
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
