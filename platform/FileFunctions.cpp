@@ -197,7 +197,9 @@ void copyFile(Storage& storage, const DriveMap& drives, std::string_view source,
   try {
     to = storage.openWrite(hostTarget, OpenMode::CreateNew);
   } catch (const IoError& error) {
-    if (error.code() == std::errc::file_exists) fail(shownTarget, hostTarget, "cannot copy onto it: the target exists");
+    // Refused without a code of the host: an entry of that name is there, a folder or a link.
+    if (error.code() == std::errc::file_exists || !error.code())
+      fail(shownTarget, hostTarget, "cannot copy onto it: the target exists");
     if (isMissing(error)) fail(shownTarget, hostTarget, "cannot copy: folder does not exist");
     fail(shownTarget, hostTarget, "cannot create: " + why(error));
   }
