@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/FileError.h"
+#include "platform/HostFiles.h"
 #include "platform/NameCase.h"
 #include "platform/Wildcard.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 // Attributes that keep an entry out of a search unless the mask asks for them.
 constexpr unsigned kOptIn = faHidden | faSysFile | faVolumeID | faDirectory;
-constexpr std::size_t kCopyChunk = 1 << 16;
 
 [[noreturn]] void fail(const std::string& shown, const std::filesystem::path& host, const std::string& what) {
   throw FileError(shown, what + " (" + host.string() + ")");
@@ -103,26 +103,6 @@ void createOneFolder(Storage& storage, const std::filesystem::path& path, const 
   }
 }
 
-void copyData(const ReadableFile& from, const std::string& shownSource, const std::filesystem::path& source,
-              WritableFile& to, const std::string& shownTarget, const std::filesystem::path& target) {
-  std::vector<std::uint8_t> buffer(kCopyChunk);
-  for (std::uint64_t offset = 0;;) {
-    std::size_t got = 0;
-    try {
-      got = from.readAt(offset, buffer);
-    } catch (const IoError& error) {
-      fail(shownSource, source, "cannot read: " + why(error));
-    }
-    if (got == 0) return;
-    try {
-      to.writeAt(offset, std::span<const std::uint8_t>(buffer.data(), got));
-    } catch (const IoError& error) {
-      fail(shownTarget, target, "cannot write: " + why(error));
-    }
-    offset += got;
-  }
-}
-
 }  // namespace
 
 std::vector<FoundEntry> findFiles(Storage& storage, const DriveMap& drives, std::string_view pattern, unsigned mask) {
@@ -181,41 +161,6 @@ void deleteFile(Storage& storage, const DriveMap& drives, std::string_view path)
   }
 }
 
-void copyFile(Storage& storage, const DriveMap& drives, std::string_view source, std::string_view target) {
-  const std::filesystem::path hostSource = drives.hostPath(source), hostTarget = drives.hostPath(target);
-  const std::string shownSource(source), shownTarget(target);
-  // Neither through a link nor from a FIFO, which would wait for a writer for ever.
-  std::unique_ptr<ReadableFile> from;
-  try {
-    from = storage.openRead(hostSource);
-  } catch (const IoError& error) {
-    if (isMissing(error)) fail(shownSource, hostSource, "cannot copy: " + missingWhat(storage, hostSource));
-    fail(shownSource, hostSource, "cannot copy: " + why(error));
-  }
-  // Creating only a new file makes "fail when the target exists" one atomic step.
-  std::unique_ptr<WritableFile> to;
-  try {
-    to = storage.openWrite(hostTarget, OpenMode::CreateNew);
-  } catch (const IoError& error) {
-    // Refused without a code of the host: an entry of that name is there, a folder or a link.
-    if (error.code() == std::errc::file_exists || !error.code())
-      fail(shownTarget, hostTarget, "cannot copy onto it: the target exists");
-    if (isMissing(error)) fail(shownTarget, hostTarget, "cannot copy: folder does not exist");
-    fail(shownTarget, hostTarget, "cannot create: " + why(error));
-  }
-  try {
-    copyData(*from, shownSource, hostSource, *to, shownTarget, hostTarget);
-  } catch (const FileError&) {
-    to.reset();
-    try {
-      storage.remove(hostTarget);
-    } catch (const IoError&) {
-      // The copy failed already; that failure is the one to report.
-    }
-    throw;
-  }
-}
-
 void createFolder(Storage& storage, const DriveMap& drives, std::string_view path) {
   createOneFolder(storage, drives.hostPath(path), std::string(path));
 }
@@ -253,7 +198,7 @@ FileSearch findFirst(const DriveMap& drives, std::string_view pattern, unsigned 
 void deleteFile(const DriveMap& drives, std::string_view path) { deleteFile(hostStorage(), drives, path); }
 
 void copyFile(const DriveMap& drives, std::string_view source, std::string_view target) {
-  copyFile(hostStorage(), drives, source, target);
+  copyHostFile(drives.hostPath(source), std::string(source), drives.hostPath(target), std::string(target));
 }
 
 void createFolder(const DriveMap& drives, std::string_view path) { createFolder(hostStorage(), drives, path); }

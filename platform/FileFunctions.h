@@ -74,7 +74,7 @@ void deleteFile(const DriveMap& drives, std::string_view path);
 // file with another name, a folder, a FIFO or a device), without following
 // the link or waiting on the FIFO. A partly written target is removed. No
 // limit on the length of either path.
-void copyFile(Storage& storage, const DriveMap& drives, std::string_view source, std::string_view target);
+// On the host only: its sequential writes are what a full disk is proved with.
 void copyFile(const DriveMap& drives, std::string_view source, std::string_view target);
 
 // One folder, whose parent must exist; fails when the folder exists.

@@ -1,6 +1,7 @@
 #pragma once
-// The host's half of resolving drive paths: the names in a host folder, read
-// often enough that they skip the Storage's examination of each entry.
+// The host's half of resolving drive paths (the names in a host folder, read
+// often enough that they skip the Storage's examination of each entry), and
+// the host's copy of a file.
 // Private to the platform layer.
 
 #include <filesystem>
@@ -9,6 +10,10 @@
 #include <string_view>
 
 namespace dorven::platform {
+
+// Copies as FileFunctions' copyFile does, with sequential writes.
+void copyHostFile(const std::filesystem::path& source, const std::string& shownSource,
+                  const std::filesystem::path& target, const std::string& shownTarget);
 
 // Calls visit with the name of each entry of folder but "." and "..", cheaply
 // enough to run once per name resolved; false when the folder does not exist
