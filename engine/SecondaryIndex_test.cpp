@@ -227,6 +227,15 @@ TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) 
   ASSERT_NE(after.at((folder / "CUST.X04").string()), before.at((folder / "CUST.X04").string()))
       << "the index was not rebuilt";
 
+  // The rebuilt files carry the moment they were written: a rebuild is told
+  // by its files and its index agreeing with the table.
+  const auto rebuilt = [&](testdoubles::MemoryStorage& storage, const auto& files) {
+    if (files.size() != after.size()) return false;
+    for (const auto& [name, bytes] : after)
+      if (files.count(name) == 0) return false;
+    return files.at((folder / "CUST.X04").string()) != before.at((folder / "CUST.X04").string()) &&
+           checkTableFiles(storage, db).empty();
+  };
   int failures = 0;
   for (int step = 1;; ++step) {
     SCOPED_TRACE("failing operation " + std::to_string(step));
@@ -239,12 +248,12 @@ TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) 
       ++failures;
       recoverFamily(storage, folder, "CUST");
       const auto recovered = contentOf(storage);
-      EXPECT_TRUE(recovered == before || recovered == after);
+      EXPECT_TRUE(recovered == before || rebuilt(storage, recovered));
       continue;
     }
     // A backup the rewrite could not delete once it stood is the recovery's to delete.
     recoverFamily(storage, folder, "CUST");
-    EXPECT_EQ(contentOf(storage), after);
+    EXPECT_TRUE(rebuilt(storage, contentOf(storage)));
     if (faulty.operations() < step) break;
   }
   EXPECT_GT(failures, 3);
