@@ -29,7 +29,7 @@ void writeReport(platform::Storage& storage, const std::filesystem::path& file, 
     } catch (const platform::IoError&) {
       // The first failure is the one worth reporting.
     }
-    throw platform::IoError(file, "the report cannot be written: " + failure.cause());
+    throw platform::IoError(file, "the report cannot be written: " + failure.reason());
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <system_error>
+#include <optional>
 
 #include "engine/AsciiCase.h"
 #include "engine/Errors.h"
@@ -85,40 +85,38 @@ bool hasExtension(const std::string& name, const std::string& extension) {
          name.find('.') == name.size() - extension.size();
 }
 
-std::vector<std::string> familyFiles(const fs::path& folder, const std::string& base) {
+std::vector<std::string> familyFiles(platform::Storage& storage, const fs::path& folder, const std::string& base) {
   std::vector<std::string> names;
-  std::error_code error;
   const std::string wanted = lowerAscii(base) + ".";
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
+  for (const std::string& name : platform::namesIn(storage, folder)) {
     const std::string l = lowerAscii(name);
     if (l.compare(0, wanted.size(), wanted) != 0) continue;
     if (l.find('.', wanted.size()) != std::string::npos) continue;  // scratch, backup, journal
     if (l.size() == wanted.size()) continue;
     names.push_back(name);
   }
-  if (error) throw platform::IoError(folder, "list failed: " + error.message());
-  std::sort(names.begin(), names.end());
   return names;
 }
 
-void requireFamilyWritable(const fs::path& folder, const std::vector<std::string>& names) {
+void requireFamilyWritable(platform::Storage& storage, const fs::path& folder, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    std::error_code error;
-    const fs::file_status status = fs::status(folder / name, error);
-    if (error || !fs::exists(status)) continue;
-    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
-      throw platform::IoError(folder / name, "the file is read-only");
+    std::optional<platform::EntryInfo> info;
+    try {
+      info = storage.examine(folder / name, platform::Links::Follow);
+    } catch (const platform::IoError&) {
+      continue;  // what cannot be examined is refused when it is opened
+    }
+    if (info && info->readOnly) throw platform::IoError(folder / name, "the file is read-only");
   }
 }
 
 void copyFamily(platform::Storage& storage, const fs::path& sourceDb, const fs::path& targetDb) {
   const fs::path sourceFolder = sourceDb.parent_path(), targetFolder = targetDb.parent_path();
   const std::string oldBase = sourceDb.stem().string(), newBase = targetDb.stem().string();
-  const std::vector<std::string> names = familyFiles(sourceFolder, oldBase);
+  const std::vector<std::string> names = familyFiles(storage, sourceFolder, oldBase);
   if (std::none_of(names.begin(), names.end(), [](const std::string& n) { return hasExtension(n, ".db"); }))
     throw NotFoundError(sourceDb);
-  if (!familyFiles(targetFolder, newBase).empty())
+  if (!familyFiles(storage, targetFolder, newBase).empty())
     throw NotWritableError(targetDb, "a table of that name exists");
   std::vector<fs::path> written;
   try {

@@ -13,18 +13,20 @@ namespace dorven::engine {
 // NAME.MB, NAME.PX, NAME.Xnn, NAME.VAL, NAME.TV, ...), the base compared
 // without regard to case; the scratch, backup and journal files of a rewrite
 // are not among them. Sorted. Throws platform::IoError.
-std::vector<std::string> familyFiles(const std::filesystem::path& folder, const std::string& base);
+std::vector<std::string> familyFiles(platform::Storage& storage, const std::filesystem::path& folder,
+                                     const std::string& base);
 
 // True for a family file's name whose extension is `extension` (e.g. ".mb"),
 // compared without regard to case.
 bool hasExtension(const std::string& name, const std::string& extension);
 
 // Throws platform::IoError naming the first of `names` (files of `folder`)
-// that the host marks read-only: no write permission for its owner, which the
-// file functions refuse to change even for root; like any refusal of the
-// host, it is the storage's failure, not the table's. Files the host does not know
-// (a test's storage) have nothing to check.
-void requireFamilyWritable(const std::filesystem::path& folder, const std::vector<std::string>& names);
+// that the storage marks read-only: no write permission for its owner, which
+// the file functions refuse to change even for root; like any refusal of the
+// host, it is the storage's failure, not the table's. A file that is missing
+// or cannot be examined has nothing to check.
+void requireFamilyWritable(platform::Storage& storage, const std::filesystem::path& folder,
+                           const std::vector<std::string>& names);
 
 // Copies every file of the table `sourceDb` to the table `targetDb` (same
 // extensions, with the target's base name), and writes the target's name into

@@ -9,7 +9,6 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 
 namespace dorven::engine {
 
@@ -45,18 +44,6 @@ bool belongsTo(const std::string& fileName, const std::string& base) {
 bool isLeftover(const std::string& name) { return endsWith(name, kScratch) || endsWith(name, kBackup); }
 
 bool isDataFile(const std::string& name) { return endsWith(lowerAscii(name), ".db"); }
-
-// The folder's file names, sorted. The Storage has no listing call; listing reads
-// nothing and changes nothing, so it goes to the host directly.
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::error_code error;
-  std::vector<std::string> names;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    names.push_back(it->path().filename().string());
-  if (error) throw platform::IoError(folder, "list failed: " + error.message());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 const char* keyword(RewriteStep::Kind kind) {
   switch (kind) {
@@ -245,7 +232,7 @@ void carryOut(platform::Storage& storage, const fs::path& folder, const FamilyRe
 // Every table of the folder with a journal, scratch or backup, each checked
 // before any is changed.
 std::vector<FamilyRecovery> assessFolder(platform::Storage& storage, const fs::path& folder) {
-  const std::vector<std::string> names = namesIn(folder);
+  const std::vector<std::string> names = platform::namesIn(storage, folder);
   std::map<std::string, std::string> tables;  // lower-case base -> base as found
   for (const std::string& name : names) {
     std::string base;
@@ -390,7 +377,7 @@ void FamilyRewrite::deleteBackups() {
 }
 
 void recoverFamily(platform::Storage& storage, const std::filesystem::path& folder, const std::string& tableBaseName) {
-  carryOut(storage, folder, assessFamily(storage, folder, namesIn(folder), tableBaseName));
+  carryOut(storage, folder, assessFamily(storage, folder, platform::namesIn(storage, folder), tableBaseName));
 }
 
 void recoverFolder(platform::Storage& storage, const std::filesystem::path& folder) {
@@ -399,7 +386,7 @@ void recoverFolder(platform::Storage& storage, const std::filesystem::path& fold
 
 void checkFamilyRecovery(platform::Storage& storage, const std::filesystem::path& folder,
                          const std::string& tableBaseName) {
-  assessFamily(storage, folder, namesIn(folder), tableBaseName);
+  assessFamily(storage, folder, platform::namesIn(storage, folder), tableBaseName);
 }
 
 void checkFolderRecovery(platform::Storage& storage, const std::filesystem::path& folder) {

@@ -197,8 +197,8 @@ TableHeader writeNewTable(platform::Storage& storage, const Table& table, const 
 Warnings rewriteTable(platform::Storage& storage, const fs::path& dbFile, const std::optional<std::vector<NewField>>& fields) {
   const fs::path folder = dbFile.parent_path();
   const std::string base = dbFile.stem().string();
-  const std::vector<std::string> family = familyFiles(folder, base);
-  requireFamilyWritable(folder, family);
+  const std::vector<std::string> family = familyFiles(storage, folder, base);
+  requireFamilyWritable(storage, folder, family);
   Table table(storage, dbFile);
   requireWritable(table.header(), dbFile);
 

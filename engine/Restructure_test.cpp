@@ -282,7 +282,7 @@ TEST_F(RestructureTest, AFailedCopyLeavesNoTargetFile) {
     try {
       copyFamily(faulty, db_, folder_.path() / "ARCHIVE.DB");
     } catch (const platform::IoError&) {
-      EXPECT_TRUE(familyFiles(folder_.path(), "ARCHIVE").empty());
+      EXPECT_TRUE(familyFiles(hostStorage(), folder_.path(), "ARCHIVE").empty());
       continue;
     }
     EXPECT_EQ(readRows(hostStorage(), folder_.path() / "ARCHIVE.DB"), before_);
@@ -302,7 +302,7 @@ TEST(RestructureSampleTest, PackAndAddColumnKeepEverySampleValue) {
     SCOPED_TRACE(name);
     TempFolder folder;
     const std::string base = entry.path().stem().string();
-    for (const std::string& member : familyFiles(testsupport::samplesDir(), base))
+    for (const std::string& member : familyFiles(hostStorage(), testsupport::samplesDir(), base))
       fs::copy_file(testsupport::samplesDir() / member, folder.path() / member);
     for (const auto& member : fs::directory_iterator(folder.path()))
       fs::permissions(member.path(), fs::perms::owner_write, fs::perm_options::add);

@@ -33,7 +33,7 @@ struct Generation {
 };
 
 Generation generationOf(const fs::path& db) {
-  return {familyFiles(db.parent_path(), db.stem().string()), readRows(hostStorage(), db),
+  return {familyFiles(hostStorage(), db.parent_path(), db.stem().string()), readRows(hostStorage(), db),
           Table(hostStorage(), db).header().usedBlocks};
 }
 

@@ -215,14 +215,11 @@ std::vector<std::string> rewriteSecondaryIndexes(platform::Storage& storage, con
 
 std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, const fs::path& dbFile) {
   const fs::path folder = dbFile.parent_path().empty() ? fs::path(".") : dbFile.parent_path();
-  // Families are listed on the host's file system; a table kept elsewhere
-  // (in memory) has no index files there.
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return {};
+  if (!platform::isFolder(storage, folder)) return {};
   const std::string base = dbFile.stem().string();
-  const std::vector<std::string> family = familyFiles(folder, base);
+  const std::vector<std::string> family = familyFiles(storage, folder, base);
   if (std::none_of(family.begin(), family.end(), isSecondaryIndexFile)) return {};
-  requireFamilyWritable(folder, family);
+  requireFamilyWritable(storage, folder, family);
   const TableHeader header = Table(storage, dbFile).header();
   FamilyChange change{folder, family, header, header, {}, dbFile};
   for (std::size_t i = 0; i < header.fields.size(); ++i) change.sources.push_back(static_cast<int>(i));

@@ -15,6 +15,8 @@
 #include "engine/IndexCheck.h"
 #include "engine/Restructure.h"
 #include "engine/RewriteTestTables.h"
+#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/FaultyStorage.h"
 
 namespace dorven::engine {
 namespace {
@@ -193,6 +195,68 @@ TEST_F(SecondaryIndexTest, IndexesWhoseOrderIsUnknownAreNotCreated) {
   EXPECT_THROW(createSecondaryIndex(hostStorage(), db_, "Note"), NotWritableError);  // memo
   EXPECT_FALSE(fs::exists(folder_.path() / "CUST.X02"));
   EXPECT_FALSE(fs::exists(folder_.path() / "CUST.X05"));
+}
+
+// The files of an in-memory folder, by name, as bytes.
+std::map<std::string, std::vector<std::uint8_t>> contentOf(const testdoubles::MemoryStorage& storage) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& [name, bytes] : storage.files) files[name] = *bytes;
+  return files;
+}
+
+testdoubles::MemoryStorage storageHolding(const std::map<std::string, std::vector<std::uint8_t>>& files) {
+  testdoubles::MemoryStorage storage;
+  for (const auto& [name, bytes] : files) storage.put(name, bytes);
+  return storage;
+}
+
+// The index of a table kept in a storage of its own is rebuilt there, and a
+// disk error at any step of that rebuild leaves, once the family is
+// recovered, the files as they were before or as the whole rebuild makes them.
+TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) {
+  const fs::path folder = "/memory/data";
+  const fs::path db = folder / "CUST.DB";
+  testdoubles::MemoryStorage laid;
+  makeKeyedTable(laid, db, 120);
+  addEmptySecondaryIndex(laid, db, 3);  // Qty, short
+  const auto before = contentOf(laid);
+
+  testdoubles::MemoryStorage whole = storageHolding(before);
+  EXPECT_TRUE(rebuildSecondaryIndexes(whole, db).empty());
+  const auto after = contentOf(whole);
+  ASSERT_NE(after.at((folder / "CUST.X04").string()), before.at((folder / "CUST.X04").string()))
+      << "the index was not rebuilt";
+
+  // The rebuilt files carry the moment they were written: a rebuild is told
+  // by its files and its index agreeing with the table.
+  const auto rebuilt = [&](testdoubles::MemoryStorage& storage, const auto& files) {
+    if (files.size() != after.size()) return false;
+    for (const auto& [name, bytes] : after)
+      if (files.count(name) == 0) return false;
+    return files.at((folder / "CUST.X04").string()) != before.at((folder / "CUST.X04").string()) &&
+           checkTableFiles(storage, db).empty();
+  };
+  int failures = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("failing operation " + std::to_string(step));
+    testdoubles::MemoryStorage storage = storageHolding(before);
+    platform::FaultyStorage faulty(storage);
+    faulty.failAt(step);
+    try {
+      rebuildSecondaryIndexes(faulty, db);
+    } catch (const platform::IoError&) {
+      ++failures;
+      recoverFamily(storage, folder, "CUST");
+      const auto recovered = contentOf(storage);
+      EXPECT_TRUE(recovered == before || rebuilt(storage, recovered));
+      continue;
+    }
+    // A backup the rewrite could not delete once it stood is the recovery's to delete.
+    recoverFamily(storage, folder, "CUST");
+    EXPECT_TRUE(rebuilt(storage, contentOf(storage)));
+    if (faulty.operations() < step) break;
+  }
+  EXPECT_GT(failures, 3);
 }
 
 TEST(CreateSecondaryIndexTest, AlphaFieldUnderTheByteOrderIsIndexed) {

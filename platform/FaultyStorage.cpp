@@ -13,7 +13,7 @@ SimulatedCrash::SimulatedCrash(const std::filesystem::path& path)
 namespace {
 
 IoError hostLikeError(const std::filesystem::path& path, const char* what, int error) {
-  return IoError(path, std::string(what) + " failed: " + std::strerror(error));
+  return IoError(path, std::string(what) + " failed: " + std::strerror(error), {error, std::generic_category()});
 }
 
 }  // namespace
@@ -146,6 +146,21 @@ void FaultyStorage::syncFolder(const std::filesystem::path& folder) {
 bool FaultyStorage::exists(const std::filesystem::path& path) {
   requireAlive(path);
   return real_.exists(path);
+}
+
+std::optional<EntryInfo> FaultyStorage::examine(const std::filesystem::path& path, Links links) {
+  requireAlive(path);
+  return real_.examine(path, links);
+}
+
+std::vector<FolderEntry> FaultyStorage::list(const std::filesystem::path& folder) {
+  requireAlive(folder);
+  return real_.list(folder);
+}
+
+void FaultyStorage::createFolder(const std::filesystem::path& folder) {
+  beginMutation(folder, "create folder");
+  real_.createFolder(folder);
 }
 
 }  // namespace dorven::platform

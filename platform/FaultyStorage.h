@@ -2,11 +2,11 @@
 // A Storage for tests that fails on purpose. It passes every call to the
 // Storage it wraps and counts the mutating operations: creating a file
 // (opening it with CreateNew or CreateOrTruncate), writeAt, truncate, sync,
-// rename, remove and syncFolder. The N-th such operation, counted from 1, can
-// be made to fail once, like a disk error, or to "crash": that operation and
-// every later call of any kind, reads included, then throw SimulatedCrash
-// and nothing more reaches the disk, as if the process had been killed
-// there. A byte budget simulates a full disk.
+// rename, remove, syncFolder and createFolder. The N-th such operation,
+// counted from 1, can be made to fail once, like a disk error, or to "crash":
+// that operation and every later call of any kind, reads and listings
+// included, then throw SimulatedCrash and nothing more reaches the disk, as
+// if the process had been killed there. A byte budget simulates a full disk.
 // The FaultyStorage must outlive the files it opened.
 
 #include "platform/Storage.h"
@@ -48,6 +48,9 @@ class FaultyStorage final : public Storage {
   void remove(const std::filesystem::path& path) override;
   void syncFolder(const std::filesystem::path& folder) override;
   bool exists(const std::filesystem::path& path) override;
+  std::optional<EntryInfo> examine(const std::filesystem::path& path, Links links) override;
+  std::vector<FolderEntry> list(const std::filesystem::path& folder) override;
+  void createFolder(const std::filesystem::path& folder) override;
 
  private:
   friend class FaultyReader;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/DriveMap.h"
+#include "platform/Storage.h"
 
 namespace dorven::platform {
 
@@ -30,6 +31,9 @@ struct FoundEntry {
   unsigned attributes = 0;
 };
 
+// Each function works on the files of `storage`; its form without a storage
+// works on the host's.
+
 // The entries of the folder of pattern (a drive path whose last name may hold
 // the wildcards of Wildcard.h) whose names match that last name. Plain files
 // are always included; folders, hidden and system files only when their
@@ -37,6 +41,7 @@ struct FoundEntry {
 // also gives its "." and ".." entries. Sorted as a Windows listing: "." and
 // ".." first, then by name without regard to case. A folder that does not
 // exist gives no entries, as the Windows search finds nothing there.
+std::vector<FoundEntry> findFiles(Storage& storage, const DriveMap& drives, std::string_view pattern, unsigned mask);
 std::vector<FoundEntry> findFiles(const DriveMap& drives, std::string_view pattern, unsigned mask);
 
 // The Windows search as the design calls it: findFirst, then findNext until
@@ -59,10 +64,12 @@ class FileSearch {
   std::size_t index_ = 0;
 };
 
+FileSearch findFirst(Storage& storage, const DriveMap& drives, std::string_view pattern, unsigned mask);
 FileSearch findFirst(const DriveMap& drives, std::string_view pattern, unsigned mask);
 
 // Fails for a missing file, a folder and a read-only file (whoever runs the
 // program, root included, as Windows would refuse it).
+void deleteFile(Storage& storage, const DriveMap& drives, std::string_view path);
 void deleteFile(const DriveMap& drives, std::string_view path);
 
 // Copies the data of the file source to a new file target. Fails, changing
@@ -71,15 +78,20 @@ void deleteFile(const DriveMap& drives, std::string_view path);
 // file with another name, a folder, a FIFO or a device), without following
 // the link or waiting on the FIFO. A partly written target is removed. No
 // limit on the length of either path.
+// On the host only: its sequential writes are what a full disk is proved with.
 void copyFile(const DriveMap& drives, std::string_view source, std::string_view target);
 
 // One folder, whose parent must exist; fails when the folder exists.
+void createFolder(Storage& storage, const DriveMap& drives, std::string_view path);
 void createFolder(const DriveMap& drives, std::string_view path);
 // The folder and every missing folder above it; an existing folder is fine.
+void createFolders(Storage& storage, const DriveMap& drives, std::string_view path);
 void createFolders(const DriveMap& drives, std::string_view path);
 
 // True for an existing entry that is not a folder.
+bool fileExists(Storage& storage, const DriveMap& drives, std::string_view path);
 bool fileExists(const DriveMap& drives, std::string_view path);
+bool folderExists(Storage& storage, const DriveMap& drives, std::string_view path);
 bool folderExists(const DriveMap& drives, std::string_view path);
 
 }  // namespace dorven::platform

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/FileError.h"
 #include "platform/PlainFile_posix.h"
@@ -33,20 +34,6 @@ bool folderExists(const std::filesystem::path& folder) {
 // Why a path could not be found: its folder or the entry itself is missing.
 std::string missingWhat(const std::filesystem::path& host) {
   return folderExists(host.parent_path()) ? "does not exist" : "folder does not exist";
-}
-
-unsigned attributesOf(const std::string& name, const struct stat& st) {
-  unsigned attributes = 0;
-  if (S_ISDIR(st.st_mode)) {
-    attributes |= faDirectory;
-  } else if (S_ISREG(st.st_mode)) {
-    attributes |= faArchive;
-  } else {
-    attributes |= faSysFile;
-  }
-  if ((st.st_mode & S_IWUSR) == 0) attributes |= faReadOnly;
-  if (name.starts_with('.')) attributes |= faHidden;
-  return attributes;
 }
 
 struct DirCloser {
@@ -92,30 +79,6 @@ void copyData(int from, const std::string& shownSource, const std::filesystem::p
 
 }  // namespace
 
-std::optional<std::vector<FoundEntry>> listHostFolder(const std::filesystem::path& folder, const std::string& shown) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    failErrno(shown, folder, "cannot read folder", errno);
-  }
-  std::vector<FoundEntry> entries;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) failErrno(shown, folder, "cannot read folder", errno);
-      return entries;
-    }
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    // An entry that cannot be examined (a link to nothing) is no file to find.
-    if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0) continue;
-    entries.push_back({name, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0,
-                       attributesOf(name, st)});
-  }
-}
-
 bool visitHostNames(const std::filesystem::path& folder, const std::string& shown,
                     const std::function<void(std::string_view)>& visit) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
@@ -133,27 +96,6 @@ bool visitHostNames(const std::filesystem::path& folder, const std::string& show
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") visit(name);
   }
-}
-
-HostKind hostKind(const std::filesystem::path& path, const std::string& shown) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return HostKind::Missing;
-    failErrno(shown, path, "cannot examine", errno);
-  }
-  return S_ISDIR(st.st_mode) ? HostKind::Folder : HostKind::File;
-}
-
-void deleteHostFile(const std::filesystem::path& path, const std::string& shown) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) fail(shown, path, "cannot delete: " + missingWhat(path));
-    failErrno(shown, path, "cannot delete", errno);
-  }
-  if (S_ISDIR(st.st_mode)) fail(shown, path, "cannot delete: it is a folder");
-  // The superuser may unlink anything; Windows refuses a read-only file to everyone.
-  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) fail(shown, path, "cannot delete: the file is read-only");
-  if (::unlink(path.c_str()) != 0) failErrno(shown, path, "cannot delete", errno);
 }
 
 void copyHostFile(const std::filesystem::path& source, const std::string& shownSource,
@@ -182,13 +124,6 @@ void copyHostFile(const std::filesystem::path& source, const std::string& shownS
     ::unlink(target.c_str());
     throw;
   }
-}
-
-void createHostFolder(const std::filesystem::path& path, const std::string& shown) {
-  if (::mkdir(path.c_str(), 0777) == 0) return;
-  if (errno == EEXIST) fail(shown, path, "cannot create folder: it exists");
-  if (errno == ENOENT || errno == ENOTDIR) fail(shown, path, "cannot create folder: its parent folder does not exist");
-  failErrno(shown, path, "cannot create folder", errno);
 }
 
 }  // namespace dorven::platform

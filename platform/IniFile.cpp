@@ -185,7 +185,7 @@ void IniFile::save(const std::string& content) {
       // The first failure is the one worth reporting.
     }
     // Named as the settings file: the file written beside it is ours alone.
-    throw IoError(path_, failure.cause());
+    throw IoError(path_, failure.reason());
   }
 }
 

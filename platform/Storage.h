@@ -6,23 +6,29 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace dorven::platform {
 
-// A failed operation on a host file: carries the path and what went wrong.
+// A failed operation on a host file: carries the path, what went wrong and,
+// when the host gave one, its error code.
 class IoError : public std::runtime_error {
  public:
-  IoError(const std::filesystem::path& path, const std::string& what);
+  IoError(const std::filesystem::path& path, const std::string& what, std::error_code code = {});
   const std::filesystem::path& path() const { return path_; }
-  // What went wrong, without the path: "write failed: No space left on device".
-  const std::string& cause() const { return cause_; }
+  // What went wrong, without the path.
+  const std::string& reason() const { return reason_; }
+  const std::error_code& code() const { return code_; }
 
  private:
   std::filesystem::path path_;
-  std::string cause_;
+  std::string reason_;
+  std::error_code code_;
 };
 
 class ReadableFile {
@@ -41,6 +47,33 @@ class WritableFile : public ReadableFile {
   virtual void truncate(std::uint64_t size) = 0;
   // Makes everything written so far durable; a failure is final (IoError).
   virtual void sync() = 0;
+};
+
+// What the host tells of an entry of a folder.
+enum class EntryKind { File, Folder, Link, Other };  // Other: a FIFO, a device, a socket
+
+// The host's identity of an entry (device and inode on POSIX): two paths with
+// one identity reach one file or folder.
+struct EntryIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+  bool operator==(const EntryIdentity&) const = default;
+};
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::File;
+  std::uint64_t size = 0;    // of a file; 0 for anything else
+  bool readOnly = false;     // no write permission for its owner
+  std::uint64_t links = 1;   // the names the entry has (hard links)
+  EntryIdentity identity;
+};
+
+// Whether examining a symbolic link tells of the link or of what it leads to.
+enum class Links { Follow, DoNotFollow };
+
+struct FolderEntry {
+  std::string name;                // as on disk
+  std::optional<EntryInfo> info;  // links followed; nothing for an entry that cannot be examined (a link to nothing)
 };
 
 enum class OpenMode {
@@ -67,7 +100,32 @@ class Storage {
   virtual void syncFolder(const std::filesystem::path& folder) = 0;
   // True for any entry at path, a link to nothing included.
   virtual bool exists(const std::filesystem::path& path) = 0;
+
+  // The calls below read the host's folders unless a Storage keeps folders of
+  // its own: a Storage that only changes how files are written (a test's
+  // hook on each write) need not pass them on.
+
+  // The entry at path; nothing when there is none (a link to nothing, when
+  // followed, is none). Throws IoError when it cannot be examined otherwise.
+  virtual std::optional<EntryInfo> examine(const std::filesystem::path& path, Links links);
+  // The entries of folder but "." and "..", in no particular order. Throws
+  // IoError "list failed: ..." carrying the host's code when folder cannot be
+  // read, a missing folder or a file included.
+  virtual std::vector<FolderEntry> list(const std::filesystem::path& folder);
+  // One folder, whose parent must exist; throws IoError when it exists or
+  // cannot be created.
+  virtual void createFolder(const std::filesystem::path& folder);
 };
+
+// The names of folder's entries, sorted by their bytes. Throws as Storage::list.
+std::vector<std::string> namesIn(Storage& storage, const std::filesystem::path& folder);
+
+// True when folder is there and is a folder, links followed.
+bool isFolder(Storage& storage, const std::filesystem::path& folder);
+
+// The folder and every missing folder above it; an existing folder is fine.
+// Throws IoError when a file stands in the way or a folder cannot be created.
+void createFolders(Storage& storage, const std::filesystem::path& folder);
 
 // The real file system of the host.
 Storage& hostStorage();

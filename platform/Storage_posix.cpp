@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +14,26 @@ namespace dorven::platform {
 namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& path, const char* op) {
-  throw IoError(path, std::string(op) + " failed: " + std::strerror(errno));
+  const int error = errno;
+  throw IoError(path, std::string(op) + " failed: " + std::strerror(error), {error, std::generic_category()});
 }
+
+EntryInfo infoOf(const struct stat& st) {
+  EntryInfo info;
+  if (S_ISREG(st.st_mode)) info.kind = EntryKind::File;
+  else if (S_ISDIR(st.st_mode)) info.kind = EntryKind::Folder;
+  else if (S_ISLNK(st.st_mode)) info.kind = EntryKind::Link;
+  else info.kind = EntryKind::Other;
+  info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  info.readOnly = (st.st_mode & S_IWUSR) == 0;
+  info.links = static_cast<std::uint64_t>(st.st_nlink);
+  info.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return info;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 // Refuses an entry at path that is there and is not a plain file of its own;
 // a missing entry passes, for the operation itself to report.
@@ -140,6 +159,37 @@ class PosixStorage final : public Storage {
   bool exists(const std::filesystem::path& path) override {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+  }
+
+  std::optional<EntryInfo> examine(const std::filesystem::path& path, Links links) override {
+    struct stat st {};
+    const int rc = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (rc == 0) return infoOf(st);
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    fail(path, "examine");
+  }
+
+  std::vector<FolderEntry> list(const std::filesystem::path& folder) override {
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) fail(folder, "list");
+    std::vector<FolderEntry> entries;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir.get());
+      if (entry == nullptr) {
+        if (errno != 0) fail(folder, "list");
+        return entries;
+      }
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) == 0) entries.push_back({name, infoOf(st)});
+      else entries.push_back({name, std::nullopt});
+    }
+  }
+
+  void createFolder(const std::filesystem::path& folder) override {
+    if (::mkdir(folder.c_str(), 0777) != 0) fail(folder, "create folder");
   }
 };
 

@@ -1,10 +1,9 @@
 #include "sample/SampleFolder.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
+#include <span>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "engine/Codec.h"
@@ -90,17 +89,17 @@ int recordsToFill(const engine::TableHeader& table, std::uint64_t bytes) {
 }
 
 void writeSettingsFile(const fs::path& folder, bool archived) {
-  std::ofstream ini(folder / "DORVENP.INI", std::ios::binary);
-  ini << "[Company]\r\nName=Dorvenhall Residences\r\n\r\n[Ledger]\r\nLast period closed=31/03/2016\r\n";
-  if (archived) ini << "\r\n[Archiving]\r\nArchived up to=01/01/2008\r\n";
-  ini.close();
-  if (!ini) throw fs::filesystem_error("cannot write the settings file", folder / "DORVENP.INI",
-                                       std::make_error_code(std::errc::io_error));
+  std::string text = "[Company]\r\nName=Dorvenhall Residences\r\n\r\n[Ledger]\r\nLast period closed=31/03/2016\r\n";
+  if (archived) text += "\r\n[Archiving]\r\nArchived up to=01/01/2008\r\n";
+  platform::hostStorage()
+      .openWrite(folder / "DORVENP.INI", platform::OpenMode::CreateOrTruncate)
+      ->writeAt(0, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 void prepareFolder(const fs::path& folder) {
-  fs::create_directories(folder);
-  if (!fs::is_empty(folder)) throw FolderNotEmptyError(folder);
+  platform::Storage& storage = platform::hostStorage();
+  platform::createFolders(storage, folder);
+  if (!storage.list(folder).empty()) throw FolderNotEmptyError(folder);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct SampleSummary {
 
 // Creates `folder` with its parents when missing and writes the sample into it.
 // Throws FolderNotEmptyError, std::invalid_argument for fewer than one
-// resident, the engine's errors, platform::IoError, std::filesystem::filesystem_error.
+// resident, the engine's errors, platform::IoError.
 SampleSummary writeSampleFolder(const std::filesystem::path& folder, const SampleSettings& settings);
 
 }  // namespace dorven::sample

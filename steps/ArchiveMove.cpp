@@ -126,16 +126,17 @@ ReadPlan parsePlan(const std::string& text, const Refusal& refuse) {
 }
 
 // Every file of both tables, as on disk.
-std::vector<std::string> tableFiles(const fs::path& folder, const ArchivePlan& plan) {
-  std::vector<std::string> files = engine::familyFiles(folder, baseOf(plan.archiveTable));
-  for (std::string& name : engine::familyFiles(folder, baseOf(plan.residentsTable))) files.push_back(std::move(name));
+std::vector<std::string> tableFiles(platform::Storage& storage, const fs::path& folder, const ArchivePlan& plan) {
+  std::vector<std::string> files = engine::familyFiles(storage, folder, baseOf(plan.archiveTable));
+  for (std::string& name : engine::familyFiles(storage, folder, baseOf(plan.residentsTable)))
+    files.push_back(std::move(name));
   return files;
 }
 
 void removeCopies(platform::Storage& storage, const fs::path& folder) {
   std::vector<fs::path> copies;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (endsWithNoCase(entry.path().filename().string(), kCopySuffix)) copies.push_back(entry.path());
+  for (const platform::FolderEntry& entry : storage.list(folder))
+    if (endsWithNoCase(entry.name, kCopySuffix)) copies.push_back(folder / entry.name);
   for (const fs::path& copy : copies) storage.remove(copy);
   storage.remove(folder / (std::string(kArchivePlanFile) + ".new"));
 }
@@ -176,7 +177,7 @@ void restore(platform::Storage& storage, const fs::path& folder, const ReadPlan&
   for (const CopiedFile& file : read.copied) copied.push_back(file.name);
   for (const std::string& table : {read.plan.archiveTable, read.plan.residentsTable}) {
     engine::recoverFamily(storage, folder, baseOf(table));
-    const std::vector<std::string> present = engine::familyFiles(folder, baseOf(table));
+    const std::vector<std::string> present = engine::familyFiles(storage, folder, baseOf(table));
     const fs::path db = folder / tableFileOnDisk(table, present, copied);
     tables::OpenTables::instance().aboutToChange(db);
     for (const std::string& name : present)
@@ -194,8 +195,8 @@ void restore(platform::Storage& storage, const fs::path& folder, const ReadPlan&
   removeCopies(storage, folder);
 }
 
-bool hasDataFile(const fs::path& folder, const std::string& base) {
-  const std::vector<std::string> files = engine::familyFiles(folder, base);
+bool hasDataFile(platform::Storage& storage, const fs::path& folder, const std::string& base) {
+  const std::vector<std::string> files = engine::familyFiles(storage, folder, base);
   return std::any_of(files.begin(), files.end(), [](const std::string& name) { return engine::hasExtension(name, ".db"); });
 }
 
@@ -207,10 +208,8 @@ std::optional<ReadPlan> assessArchiveMove(platform::Storage& storage, const fs::
   const fs::path planFile = folder / kArchivePlanFile;
   const bool planned = storage.exists(planFile);
   std::vector<std::string> named;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (endsWithNoCase(name, kCopySuffix)) named.push_back(name);
-  }
+  for (const platform::FolderEntry& entry : storage.list(folder))
+    if (endsWithNoCase(entry.name, kCopySuffix)) named.push_back(entry.name);
   std::sort(named.begin(), named.end());
   if (planned) named.insert(named.begin(), kArchivePlanFile);
   const std::string record = planned ? kArchivePlanFile : "copies left without their plan";
@@ -219,7 +218,7 @@ std::optional<ReadPlan> assessArchiveMove(platform::Storage& storage, const fs::
   };
   if (!planned) {
     for (const std::string& copy : named)
-      if (!hasDataFile(folder, baseOf(copy))) refuse("the data file of table " + baseOf(copy) + " is missing");
+      if (!hasDataFile(storage, folder, baseOf(copy))) refuse("the data file of table " + baseOf(copy) + " is missing");
     return std::nullopt;
   }
   ReadPlan read = parsePlan(readAll(storage, planFile), refuse);
@@ -246,10 +245,10 @@ ArchiveMove::ArchiveMove(platform::Storage& storage, fs::path folder, ArchivePla
   // The copies of an interrupted move are what undoes it: never overwrite them.
   if (storage_.exists(folder_ / kArchivePlanFile))
     throw ArchiveMoveError(folder_ / kArchivePlanFile, "an interrupted archiving has not been undone yet");
-  const std::vector<std::string> files = tableFiles(folder_, plan_);
+  const std::vector<std::string> files = tableFiles(storage_, folder_, plan_);
   // A read-only file would fail the move half-way and then its undo too,
   // which cannot put a copy back onto it: refuse before anything is written.
-  engine::requireFamilyWritable(folder_, files);
+  engine::requireFamilyWritable(storage_, folder_, files);
   try {
     std::vector<CopiedFile> copied;
     for (const std::string& name : files)

@@ -73,7 +73,8 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
     DoLog("Archiving/Deleting", true);
     const std::string prefix = "ARC" + TableName.substr(3, 3);
     const std::vector<platform::FoundEntry> found =
-        platform::findFiles(env_.drives, NetFileFolder(Session) + prefix + "*.db", platform::faAnyFile);
+        platform::findFiles(Database1.storage(), env_.drives, NetFileFolder(Session) + prefix + "*.db",
+                            platform::faAnyFile);
     // The search also finds copies and near names (ARCRES01bak.DB): the last
     // found is the last that truly names an archive table.
     std::optional<std::string> lastFound;

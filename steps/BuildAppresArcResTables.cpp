@@ -62,7 +62,7 @@ void TMain::BuildAppresArcResTable(const std::string& TableName) {
   if (!FileExistsAt(Environment().drives, RunSettings.OldDataDir + fileName)) {
     for (const char* extension : kTableFileExtensions) {
       try {
-        platform::deleteFile(Environment().drives, RunSettings.NewDataDir + TableName + extension);
+        platform::deleteFile(Database2.storage(), Environment().drives, RunSettings.NewDataDir + TableName + extension);
       } catch (const std::exception&) {
         // A table without memos, index or checks has fewer files.
       }

@@ -85,9 +85,11 @@ void BatchMove::createDestination() {
   }
   if (OpenTables::instance().isOpen(file)) throw TableInUseError(file);
   OpenTables::instance().aboutToChange(file);
-  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
-    bool sameTable = sql::lowerAscii(entry.path().stem().string()) == sql::lowerAscii(file.stem().string());
-    if (sameTable && isIndexOrCheckFile(entry.path().extension().string())) database.storage().remove(entry.path());
+  platform::Storage& storage = database.storage();
+  for (const platform::FolderEntry& entry : storage.list(file.parent_path())) {
+    const std::filesystem::path path = file.parent_path() / entry.name;
+    bool sameTable = sql::lowerAscii(path.stem().string()) == sql::lowerAscii(file.stem().string());
+    if (sameTable && isIndexOrCheckFile(path.extension().string())) storage.remove(path);
   }
   engine::createTable(database.storage(), file, definition);
   OpenTables::instance().changed(file);

@@ -44,7 +44,7 @@ std::filesystem::path Database::hostFolder() const {
   } catch (const platform::FileError&) {
     throw FolderNotFoundError(name_, folder);
   }
-  if (!std::filesystem::is_directory(host)) throw FolderNotFoundError(name_, folder);
+  if (!platform::isFolder(storage(), host)) throw FolderNotFoundError(name_, folder);
   return host;
 }
 

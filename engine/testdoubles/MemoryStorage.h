@@ -2,10 +2,14 @@
 // For tests: a Storage that keeps its files in memory, so a test can build,
 // damage and examine table files byte by byte. Also counts writes and reads,
 // which shows whether a writer buffers its blocks and a reader reads ahead.
+// A folder is there when it was created or holds a file.
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@ class MemoryStorage final : public platform::Storage {
   using Bytes = std::vector<std::uint8_t>;
 
   std::map<std::string, std::shared_ptr<Bytes>> files;
+  std::set<std::string> folders;
   int writeCalls = 0;
   int readCalls = 0;
 
@@ -44,9 +49,55 @@ class MemoryStorage final : public platform::Storage {
   }
   void remove(const std::filesystem::path& path) override { files.erase(path.string()); }
   void syncFolder(const std::filesystem::path&) override {}
-  bool exists(const std::filesystem::path& path) override { return files.count(path.string()) != 0; }
+  bool exists(const std::filesystem::path& path) override {
+    return files.count(path.string()) != 0 || isFolder(path);
+  }
+  std::optional<platform::EntryInfo> examine(const std::filesystem::path& path, platform::Links) override {
+    platform::EntryInfo info;
+    info.identity.node = std::hash<std::string>()(path.string());
+    if (auto it = files.find(path.string()); it != files.end()) {
+      info.size = it->second->size();
+      return info;
+    }
+    if (!isFolder(path)) return std::nullopt;
+    info.kind = platform::EntryKind::Folder;
+    return info;
+  }
+  std::vector<platform::FolderEntry> list(const std::filesystem::path& folder) override {
+    if (!isFolder(folder))
+      throw platform::IoError(folder, "list failed: No such file or directory", {ENOENT, std::generic_category()});
+    std::set<std::string> names;
+    for (const auto& [name, content] : files)
+      if (auto child = childOf(folder, name)) names.insert(*child);
+    for (const std::string& name : folders)
+      if (auto child = childOf(folder, name)) names.insert(*child);
+    std::vector<platform::FolderEntry> entries;
+    for (const std::string& name : names) entries.push_back({name, examine(folder / name, platform::Links::Follow)});
+    return entries;
+  }
+  void createFolder(const std::filesystem::path& folder) override {
+    if (exists(folder)) throw platform::IoError(folder, "create folder failed: File exists");
+    folders.insert(folder.string());
+  }
 
  private:
+  // The name below folder of the entry that holds path, if folder holds it.
+  static std::optional<std::string> childOf(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    const std::filesystem::path relative = path.lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    const std::string first = relative.begin()->string();
+    if (first == ".") return std::nullopt;
+    return first;
+  }
+  bool isFolder(const std::filesystem::path& path) const {
+    if (folders.count(path.string()) != 0) return true;
+    for (const auto& [name, content] : files)
+      if (childOf(path, name) && std::filesystem::path(name) != path) return true;
+    for (const std::string& name : folders)
+      if (childOf(path, name)) return true;
+    return false;
+  }
+
   std::shared_ptr<Bytes> find(const std::filesystem::path& path) {
     auto it = files.find(path.string());
     if (it == files.end()) throw platform::IoError(path, "no such file");
