@@ -1,0 +1,40 @@
+#pragma once
+// A Storage that calls a function before every operation on it or on a file
+// it opened, then passes the operation on to the Storage it wraps.
+//
+// A run does all of its long work (scans, appends, rewrites, checks, queries
+// and batch moves) through the engine, and the engine reads and writes its
+// files in pieces of at most a few blocks, so every stretch of work reaches
+// this door again within a short time. That makes it the one place where a
+// busy run can hand control back to whoever shows it, without a hook in each
+// loop of the engine, the tables or the steps. The function is called often
+// (at every read and write): it must be cheap, and throttle itself.
+//
+// The wrapped Storage must outlive this one; this one must outlive the files
+// it opened.
+
+#include <functional>
+
+#include "platform/Storage.h"
+
+namespace dorven::platform {
+
+class HeartbeatStorage final : public Storage {
+ public:
+  HeartbeatStorage(Storage& real, std::function<void()> beat);
+
+  std::unique_ptr<ReadableFile> openRead(const std::filesystem::path& path) override;
+  std::unique_ptr<WritableFile> openWrite(const std::filesystem::path& path, OpenMode mode) override;
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  void remove(const std::filesystem::path& path) override;
+  void syncFolder(const std::filesystem::path& folder) override;
+  bool exists(const std::filesystem::path& path) override;
+
+  void beat() const { beat_(); }
+
+ private:
+  Storage& real_;
+  std::function<void()> beat_;
+};
+
+}  // namespace dorven::platform
