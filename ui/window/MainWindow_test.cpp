@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
@@ -159,6 +160,14 @@ TEST_F(MainWindowTest, ConvertsThroughTheWidgetsWithLogAndBarsFollowingTMain) {
   }
   EXPECT_EQ(overall->value(), 100);
   EXPECT_FALSE(overall->isVisible());
+  // The summary's long lines can be read to their ends, and the log stands on its last line.
+  int widest = 0;
+  for (const std::string& line : main.Memo1.lines())
+    widest = std::max(widest, log->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+  EXPECT_TRUE(log->horizontalScrollBar()->isVisible());
+  EXPECT_GT(widest, log->viewport()->width());
+  EXPECT_GE(log->horizontalScrollBar()->maximum() + log->viewport()->width(), widest);
+  EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   // The view kept up while the run held the thread: each step's first line
