@@ -2,13 +2,15 @@
 // A Storage that calls a function before every operation on it or on a file
 // it opened, then passes the operation on to the Storage it wraps.
 //
-// A run does all of its long work (scans, appends, rewrites, checks, queries
-// and batch moves) through the engine, and the engine reads and writes its
-// files in pieces of at most a few blocks, so every stretch of work reaches
-// this door again within a short time. That makes it the one place where a
-// busy run can hand control back to whoever shows it, without a hook in each
-// loop of the engine, the tables or the steps. The function is called often
-// (at every read and write): it must be cheap, and throttle itself.
+// A run does all of its long work (scans, appends, rewrites, index builds,
+// checks, queries and batch moves) through the engine, and the engine walks a
+// table's records 64 KB of blocks at a time and holds no more than that of
+// appended blocks before it writes them, so every stretch of work reaches
+// this door again within a short time (a few tens of milliseconds in a run of
+// 100,000 residents). That makes it the one place where a busy run can hand
+// control back to whoever shows it, without a hook in each loop of the
+// engine, the tables, the steps or the reconciliation. The function is called
+// often (at every read and write): it must be cheap, and throttle itself.
 //
 // The wrapped Storage must outlive this one; this one must outlive the files
 // it opened.
