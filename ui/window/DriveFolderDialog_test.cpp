@@ -40,7 +40,7 @@ class ChooserUser {
 
 // Types a name into the open editor of a new folder and presses Enter.
 void typeName(DriveFolderDialog& dialog, const QString& name) {
-  auto* editor = dialog.tree()->viewport()->findChild<QLineEdit*>();
+  auto* editor = qobject_cast<QLineEdit*>(dialog.tree()->indexWidget(dialog.tree()->currentIndex()));
   ASSERT_NE(editor, nullptr);
   editor->setText(name);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
