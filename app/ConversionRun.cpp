@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/DataInUse.h"
@@ -44,9 +45,31 @@ constexpr StepRow kSteps[] = {
     {"Copying Identical Tables", &TMain::CopyIdenticalTables, 100},
 };
 
+// Disables the controls for its lifetime, then gives each back the state it
+// had: a click on a disabled control does nothing, so no second run can start
+// and no folder can change under a run, and a view disables what they show.
+class InputHeldOff {
+ public:
+  explicit InputHeldOff(std::initializer_list<Control*> controls) {
+    for (Control* control : controls) {
+      held_.emplace_back(control, control->enabled());
+      control->setEnabled(false);
+    }
+  }
+  ~InputHeldOff() {
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it) it->first->setEnabled(it->second);
+  }
+  InputHeldOff(const InputHeldOff&) = delete;
+  InputHeldOff& operator=(const InputHeldOff&) = delete;
+
+ private:
+  std::vector<std::pair<Control*, bool>> held_;
+};
+
 }  // namespace
 
 void TMain::ConvertBtnClick(const Control* Sender) {
+  const InputHeldOff heldOff{&Form, &ConvertBtn, &Button1, &DirectoryEdit1, &DirectoryEdit2};
   lastClick_ = ClickResult::Failed;
   // Nothing in the click creates the target (start-up does not create the one
   // it proposes for data on drive C), and a folder that does not exist cannot
@@ -260,6 +283,7 @@ void TMain::SetNewLedgerStartDate() {
 void TMain::DoLog(std::string_view text, bool Started) {
   Memo1.add(std::string(Started ? "Started" : "Finished") + " " + std::string(text) + " " +
             TimeToText(Now(env_.clock)));
+  env_.dialogs.keepResponsive();
 }
 
 void TMain::SetCursor(Cursor cursor) {

@@ -150,6 +150,52 @@ TEST_F(ConversionRunTest, RunPreparesTheTargetAndWritesTheMarkerAfterTheFinalMes
   EXPECT_EQ(contentOf(old_ / "DORVENP.INI"), "[Path]\r\nOwn=1\r\n");
 }
 
+// From the click to its end the window takes no input: a click made then on
+// the button, Close or a folder field does nothing, and each control is
+// enabled again as it was. Asked at the deletion question and at the last
+// message of the run.
+TEST_F(ConversionRunTest, TheWindowTakesNoInputUntilTheClickEnds) {
+  TMain& window = readyWindow();
+  const std::vector<Control*> heldOff = {&window.Form, &window.ConvertBtn, &window.Button1, &window.DirectoryEdit1,
+                                         &window.DirectoryEdit2};
+  std::vector<std::string> enabledWhenAsked;
+  bool trying = false;
+  auto tryEverything = [&] {
+    if (trying) return;  // a box that the attempts themselves brought up
+    trying = true;
+    std::string enabled;
+    for (const Control* control : heldOff)
+      if (control->enabled()) enabled += control->name() + " ";
+    enabledWhenAsked.push_back(enabled);
+    dialogs_.folders = {"D:\\ELSEWHERE"};
+    window.ChooseFolder(window.DirectoryEdit2);
+    window.ConvertBtn.click();
+    window.Button1.click();
+    trying = false;
+  };
+  dialogs_.onConfirm = [&](const std::string&) { tryEverything(); };
+  dialogs_.onMessage = [&](const std::string&) { tryEverything(); };
+
+  window.ConvertBtn.click();
+
+  EXPECT_EQ(enabledWhenAsked, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(dialogs_.eventsStartingWith("confirm: ").size(), 1u);
+  EXPECT_EQ(dialogs_.eventsStartingWith("message: "), std::vector<std::string>{"Finished converting."});
+  EXPECT_EQ(window.LastClickResult(), ClickResult::Completed);
+  EXPECT_EQ(window.DirectoryEdit2.text(), "D:\\NEW");
+  EXPECT_TRUE(window.Form.visible());
+  for (const Control* control : heldOff) EXPECT_TRUE(control->enabled()) << control->name();
+
+  // A control that was disabled before the click stays so after it.
+  dialogs_.onConfirm = nullptr;
+  dialogs_.onMessage = nullptr;
+  window.DirectoryEdit1.setEnabled(false);
+  window.ConvertBtn.click();
+  EXPECT_EQ(window.LastClickResult(), ClickResult::Completed);
+  EXPECT_FALSE(window.DirectoryEdit1.enabled());
+  EXPECT_TRUE(window.ConvertBtn.enabled());
+}
+
 TEST_F(ConversionRunTest, SecondRunAsksAboutTheEarlierConversionAndStartsAfresh) {
   TMain& window = readyWindow();
   window.ConvertBtn.click();

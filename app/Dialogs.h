@@ -1,6 +1,7 @@
 #pragma once
 // What the window asks of whoever shows it: message boxes, Yes/No
-// confirmations, folder choices and the mouse cursor. The window view answers
+// confirmations, folder choices, the mouse cursor and, during a run, a moment
+// for the view to keep itself alive. The window view answers
 // with real boxes, the command line on the terminal, tests from a script.
 
 #include <optional>
@@ -33,6 +34,13 @@ class Dialogs {
   virtual std::optional<std::string> chooseFolder(const std::string& initialFolder) = 0;
   // The cursor of the whole application.
   virtual void setCursor(Cursor cursor) = 0;
+  // Called again and again while a run holds the thread: at every read and
+  // write of a table's files and at every log line. A view that must keep
+  // repainting and answering its desktop hands control to its toolkit here,
+  // when enough time has passed since it last did; the window is disabled
+  // meanwhile, so no input reaches it. Nothing to do for a view without an
+  // event loop.
+  virtual void keepResponsive() {}
 
  private:
   // How each view asks confirm's question.

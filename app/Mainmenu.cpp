@@ -68,12 +68,13 @@ TMain::TMain(MainEnvironment environment)
              "The conversion process could take up to 5 minutes depending on the volume of data.", kCentred),
       Button1("Button1", &Form, {240, 488, 75, 25}, "Close"),
       Memo1("Memo1", &Form, {568, 8, 305, 505}),
-      env_(std::move(environment)) {
+      env_(std::move(environment)),
+      storage_(platform::hostStorage(), [this] { env_.dialogs.keepResponsive(); }) {
   // Both databases find their folders through the window's drives, which
   // outlive the window.
   const std::shared_ptr<const platform::DriveMap> drives(std::shared_ptr<void>(), &env_.drives);
-  Database1.setFileSystem(platform::hostStorage(), drives);
-  Database2.setFileSystem(platform::hostStorage(), drives);
+  Database1.setFileSystem(storage_, drives);
+  Database2.setFileSystem(storage_, drives);
   // What the engine could not keep of a table (an index, validity checks)
   // the user reads in the log.
   for (tables::Database* database : {&Database1, &Database2})
@@ -111,16 +112,18 @@ std::vector<const Control*> TMain::TabOrder() const {
 
 void TMain::FormCreate(FolderSetUp folderSetUp) {
   try {
+    // Every control holds its value before the first message can come up
+    // over the window: the dates are set before the template folder is checked.
     Form.setCaption("Dorvenhall data conversion utility 2016-05-10");
     RunSettings.EmptyFilesDir = ExeFolderOf(env_.programPath) + "EMPTYFILES\\";
-    if (!FolderExistsAt(env_.drives, RunSettings.EmptyFilesDir))
-      env_.dialogs.showMessage("Folder must exist: " + RunSettings.EmptyFilesDir);
     Database1.disconnect();
     Database2.disconnect();
     const DateTime today = Today(env_.clock);
     DateTimePicker1.setDate(today);
     DateTimePicker2.setDate(today - 365);
     DateTimePicker3.setDate(today - 365);
+    if (!FolderExistsAt(env_.drives, RunSettings.EmptyFilesDir))
+      env_.dialogs.showMessage("Folder must exist: " + RunSettings.EmptyFilesDir);
     if (folderSetUp == FolderSetUp::Automatic) TrysettingupDirectoriesAutomatically();
     Memo1.clear();
     Memo1.add("LOG");

@@ -22,6 +22,7 @@
 #include "app/RunSettings.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
+#include "platform/HeartbeatStorage.h"
 #include "steps/ItemCodes.h"
 #include "tables/Catalogue.h"
 
@@ -130,6 +131,8 @@ class TMain : public tables::Catalogue {
   void Button1Click();
 
   // The run. Sender is the control clicked; ArchiveResidents receives it.
+  // From the click to its end the window takes no input: Form, ConvertBtn,
+  // Button1 and both folder fields are disabled, and then each is restored.
   void ConvertBtnClick(const Control* Sender);
   ClickResult LastClickResult() const { return lastClick_; }
   bool CopyFilesConnectDatabase2();
@@ -247,6 +250,9 @@ class TMain : public tables::Catalogue {
   void checkOldTables();
 
   MainEnvironment env_;
+  // The storage of both databases: every read and write of a table's files
+  // gives the view its moment (Dialogs::keepResponsive).
+  platform::HeartbeatStorage storage_;
   Cursor cursor_ = Cursor::Normal;
   ClickResult lastClick_ = ClickResult::None;
   // What each failed copy of the last filling of the target said, by target.

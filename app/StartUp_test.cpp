@@ -41,6 +41,25 @@ TEST_F(StartUpTest, MissingTemplateFolderIsReportedAndStartUpGoesOn) {
   EXPECT_EQ(window.Memo1.lines(), std::vector<std::string>{"LOG"});
 }
 
+// While a start-up message is up, the window behind it shows its caption and
+// its dates, never the pickers' day 0.
+TEST_F(StartUpTest, EveryDateIsSetBeforeAnyStartUpMessage) {
+  fs::remove_all(templates_);
+  TMain& window = main();
+  std::vector<std::string> shownBehindMessages;
+  dialogs_.onMessage = [&](const std::string&) {
+    shownBehindMessages.push_back(window.Form.caption() + ": " + DateToText(window.DateTimePicker1.date()) + " " +
+                                  DateToText(window.DateTimePicker2.date()) + " " +
+                                  DateToText(window.DateTimePicker3.date()));
+  };
+  window.FormCreate();
+  ASSERT_EQ(dialogs_.events.size(), 2u);
+  EXPECT_EQ(dialogs_.events[0], "message: Folder must exist: C:\\PROGS\\CONV\\EMPTYFILES\\");
+  EXPECT_EQ(dialogs_.events[1].rfind("message: Couldn't find all the data files at ", 0), 0u);
+  const std::string filled = "Dorvenhall data conversion utility 2016-05-10: 10/05/2016 11/05/2015 11/05/2015";
+  EXPECT_EQ(shownBehindMessages, (std::vector<std::string>{filled, filled}));
+}
+
 TEST_F(StartUpTest, KeyboardOrderFollowsTheGroups) {
   std::vector<std::string> names;
   for (const Control* control : main().TabOrder()) names.push_back(control->name());

@@ -39,6 +39,12 @@ DriveMap::DriveMap(const std::vector<Drive>& drives) {
   std::sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) { return a.drive < b.drive; });
 }
 
+std::vector<char> DriveMap::letters() const {
+  std::vector<char> letters;
+  for (const Root& root : roots_) letters.push_back(root.drive);
+  return letters;
+}
+
 std::filesystem::path DriveMap::hostPath(std::string_view drivePath) const {
   return hostPath(DrivePath::parse(drivePath));
 }

@@ -32,6 +32,9 @@ class DriveMap {
   // holds it. Throws FileError when no mapped root holds it.
   std::string drivePath(const std::filesystem::path& hostPath) const;
 
+  // The mapped drive letters, in upper case and alphabetical order.
+  std::vector<char> letters() const;
+
  private:
   struct Root {
     char drive;

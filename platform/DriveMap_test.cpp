@@ -93,6 +93,11 @@ TEST(DriveMapLettersTest, RefusesBadOrRepeatedLetters) {
   EXPECT_THROW(DriveMap({{'c', "/a"}, {'C', "/b"}}), FileError);
 }
 
+TEST(DriveMapLettersTest, ListsTheMappedLettersInOrder) {
+  EXPECT_EQ(DriveMap({{'z', "/"}, {'C', "/a"}, {'d', "/b"}}).letters(), (std::vector<char>{'C', 'D', 'Z'}));
+  EXPECT_TRUE(DriveMap({}).letters().empty());
+}
+
 // Sets environment variables for one test and puts the old values back.
 class ScopedEnvironment {
  public:

@@ -35,6 +35,10 @@ class FakeDialogs : public Dialogs {
     return choice;
   }
   void setCursor(Cursor cursor) override { cursors.push_back(cursor); }
+  void keepResponsive() override {
+    ++keptResponsive;
+    if (onKeepResponsive) onKeepResponsive();
+  }
 
   std::vector<std::string> eventsStartingWith(const std::string& prefix) const {
     std::vector<std::string> found;
@@ -52,6 +56,8 @@ class FakeDialogs : public Dialogs {
   std::vector<Cursor> cursors;
   std::function<void(const std::string&)> onMessage;
   std::function<void(const std::string&)> onConfirm;
+  int keptResponsive = 0;
+  std::function<void()> onKeepResponsive;
 };
 
 class FixedClock : public platform::Clock {

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QSignalBlocker>
 #include <vector>
 
@@ -135,6 +136,8 @@ void MainWindow::applyWindowLook() {
 }
 
 void MainWindow::createControls() {
+  controls_ = new QWidget(this);
+  controls_->setGeometry(rect());
   for (app::Control* panel : panels(main_)) place(new QFrame, *panel)->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
   for (app::Control* label : labels(main_)) {
@@ -188,6 +191,11 @@ void MainWindow::createControls() {
   log_->setLineWrapMode(QPlainTextEdit::NoWrap);
   log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The log stays as readable during a run as after it.
+  QPalette logColours = log_->palette();
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
+    logColours.setColor(QPalette::Disabled, role, logColours.color(QPalette::Active, role));
+  log_->setPalette(logColours);
 }
 
 void MainWindow::connectHandlers() {
@@ -207,11 +215,16 @@ void MainWindow::connectHandlers() {
   for (app::Button* button : buttons(main_))
     connect(static_cast<QPushButton*>(widgets_.at(button)), &QPushButton::clicked, this,
             [button] { button->click(); });
+
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+    if (runInProgress()) session.cancel();
+  });
 }
 
 void MainWindow::mirrorControls() {
   auto followForm = [this] {
     setWindowTitle(text(main_.Form.caption()));
+    controls_->setEnabled(main_.Form.enabled());
     if (!main_.Form.visible()) close();
   };
   followForm();
@@ -292,9 +305,16 @@ void MainWindow::setKeyboardOrder() {
   for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (runInProgress())
+    event->ignore();
+  else
+    QWidget::closeEvent(event);
+}
+
 QWidget* MainWindow::parentOf(const app::Control& control) const {
   const app::Control* parent = control.parent();
-  if (parent == nullptr || parent == &main_.Form) return const_cast<MainWindow*>(this);
+  if (parent == nullptr || parent == &main_.Form) return controls_;
   return widgets_.at(parent);
 }
 

@@ -6,8 +6,15 @@
 // dates and folder requests go back to TMain's handlers. Each widget carries
 // its control's name as object name ("DirectoryEdit1" is a FolderField).
 // TMain must outlive the view; the view closes when TMain hides its form.
+//
+// While TMain's form is disabled (a run holds the thread) every control is
+// disabled, so the input the user makes meanwhile is dropped rather than
+// delivered once the run ends, and a close from the title bar or the session
+// is refused. The boxes a run shows stay answerable: they belong to the
+// window, not to the disabled area of its controls.
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <map>
@@ -25,7 +32,11 @@ class MainWindow : public QWidget {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  bool runInProgress() const { return !main_.Form.enabled(); }
   void applyWindowLook();
   void createControls();
   void connectHandlers();
@@ -40,6 +51,7 @@ class MainWindow : public QWidget {
   void showLog();
 
   app::TMain& main_;
+  QWidget* controls_ = nullptr;  // the client area, parent of every control
   std::map<const app::Control*, QWidget*> widgets_;
   QButtonGroup* debitChoice_ = nullptr;
   QPlainTextEdit* log_ = nullptr;

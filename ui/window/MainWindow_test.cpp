@@ -8,16 +8,24 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QTextBlock>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "app/testing/FakeDialogs.h"
 #include "platform/testing/ScratchFolder.h"
@@ -47,6 +55,29 @@ std::vector<std::string> linesOf(const QPlainTextEdit& log) {
   return lines;
 }
 
+// Sees the events sent to the objects it watches, before they do.
+class EventWatcher : public QObject {
+ public:
+  explicit EventWatcher(std::function<void(QObject*, QEvent*)> see) : see_(std::move(see)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    see_(watched, event);
+    return false;
+  }
+
+ private:
+  std::function<void(QObject*, QEvent*)> see_;
+};
+
+// A click of the left button on the middle of widget, queued as the window
+// system queues the user's clicks.
+void queueClick(QWidget* widget) {
+  const QPointF middle = QRectF(widget->rect()).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    QCoreApplication::postEvent(widget, new QMouseEvent(type, middle, widget->mapToGlobal(middle), Qt::LeftButton,
+                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                        Qt::NoModifier));
+}
+
 // Drive C holds the program with the empty tables the build wrote, drive D a
 // sample version 2 folder and an empty target.
 class MainWindowTest : public ::testing::Test {
@@ -71,14 +102,15 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, ConvertsThroughTheWidgetsWithLogAndBarsFollowingTMain) {
-  std::deque<fs::path> choices{scratch_.path() / "d/DATA", scratch_.path() / "d/NEW"};
-  std::vector<fs::path> choosersStartedAt;
-  QtDialogs dialogs(drives_, [&](QWidget*, const fs::path& start) -> std::optional<fs::path> {
-    choosersStartedAt.push_back(start);
-    const fs::path chosen = choices.front();
-    choices.pop_front();
-    return chosen;
-  });
+  std::deque<std::string> choices{"D:\\DATA", "D:\\NEW"};
+  std::vector<std::string> choosersStartedAt;
+  QtDialogs dialogs(drives_,
+                    [&](QWidget*, const platform::DriveMap&, const std::string& start) -> std::optional<std::string> {
+                      choosersStartedAt.push_back(start);
+                      const std::string chosen = choices.front();
+                      choices.pop_front();
+                      return chosen;
+                    });
   app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
   MainWindow window(main);
   dialogs.setWindow(&window);
@@ -107,7 +139,7 @@ TEST_F(MainWindowTest, ConvertsThroughTheWidgetsWithLogAndBarsFollowingTMain) {
   newFolder->findChild<QToolButton*>()->click();
   EXPECT_EQ(oldFolder->findChild<QLineEdit*>()->text(), "D:\\DATA");
   EXPECT_EQ(newFolder->findChild<QLineEdit*>()->text(), "D:\\NEW");
-  EXPECT_EQ(choosersStartedAt, (std::vector<fs::path>{scratch_.path() / "c", scratch_.path() / "c"}));
+  EXPECT_EQ(choosersStartedAt, (std::vector<std::string>{"C:\\", "C:\\"}));
   ASSERT_TRUE(convert->isEnabled());
 
   std::vector<Moment> moments;
@@ -128,6 +160,14 @@ TEST_F(MainWindowTest, ConvertsThroughTheWidgetsWithLogAndBarsFollowingTMain) {
   }
   EXPECT_EQ(overall->value(), 100);
   EXPECT_FALSE(overall->isVisible());
+  // The summary's long lines can be read to their ends, and the log stands on its last line.
+  int widest = 0;
+  for (const std::string& line : main.Memo1.lines())
+    widest = std::max(widest, log->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+  EXPECT_TRUE(log->horizontalScrollBar()->isVisible());
+  EXPECT_GT(widest, log->viewport()->width());
+  EXPECT_GE(log->horizontalScrollBar()->maximum() + log->viewport()->width(), widest);
+  EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   // The view kept up while the run held the thread: each step's first line
@@ -159,6 +199,113 @@ TEST_F(MainWindowTest, ConvertsThroughTheWidgetsWithLogAndBarsFollowingTMain) {
   EXPECT_NE(contentOf(scratch_.path() / "d/NEW/DORVENP.INI").find("To Ledvia=10/05/2016"), std::string::npos);
 }
 
+// A run holds the thread; the window is handed to Qt's event loop at every
+// chance (no time between them here), so it repaints during every step and
+// the reconciliation, while it refuses a close and drops the clicks the user
+// makes, which must not start a second run once the first has ended.
+TEST_F(MainWindowTest, DuringARunTheWindowRepaintsRefusesToCloseAndDropsClicks) {
+  std::deque<std::string> choices{"D:\\DATA", "D:\\NEW"};
+  QtDialogs dialogs(
+      drives_,
+      [&](QWidget*, const platform::DriveMap&, const std::string&) -> std::optional<std::string> {
+        const std::string chosen = choices.front();
+        choices.pop_front();
+        return chosen;
+      },
+      std::chrono::milliseconds(0));
+  app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
+  MainWindow window(main);
+  dialogs.setWindow(&window);
+  window.show();
+  testing::BoxAnswerer boxes;
+  main.FormCreate(app::FolderSetUp::Skip);
+  for (const char* name : {"CheckBox1", "CheckBox2", "CheckBox3"}) widget<QCheckBox>(window, name)->click();
+  auto* oldFolder = widget<QWidget>(window, "DirectoryEdit1")->findChild<QToolButton*>();
+  auto* newFolder = widget<QWidget>(window, "DirectoryEdit2")->findChild<QToolButton*>();
+  oldFolder->click();
+  newFolder->click();
+  auto* convert = widget<QPushButton>(window, "ConvertBtn");
+  auto* close = widget<QPushButton>(window, "Button1");
+  auto* log = widget<QPlainTextEdit>(window, "Memo1");
+  const std::vector<QWidget*> buttons{convert, close, oldFolder, newFolder};
+  ASSERT_TRUE(convert->isEnabled());
+  auto running = [&] { return !main.Form.enabled(); };
+
+  // Runs of the event loop, by the overall bar's position when they came:
+  // each step leaves its own position behind it, the reconciliation 100.
+  std::map<int, int> eventLoopRunsAt;
+  QTimer eventLoop;
+  QObject::connect(&eventLoop, &QTimer::timeout, [&] {
+    if (running() && main.ProgressBar1.visible()) ++eventLoopRunsAt[main.ProgressBar1.position()];
+  });
+  eventLoop.start(0);
+  int buttonPaintsDuringRun = 0;
+  EventWatcher paints([&](QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && running() && watched == convert) ++buttonPaintsDuringRun;
+  });
+  convert->installEventFilter(&paints);
+  // As the run starts, the user clicks Convert and Close and closes the window.
+  std::vector<bool> enabledDuringRun;
+  QObject::connect(log, &QPlainTextEdit::textChanged, [&] {
+    if (!enabledDuringRun.empty() || main.Memo1.lines().empty()) return;
+    for (QWidget* button : buttons) enabledDuringRun.push_back(button->isEnabled());
+    queueClick(convert);
+    queueClick(close);
+    QCoreApplication::postEvent(&window, new QCloseEvent);
+  });
+
+  convert->click();
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(main.LastClickResult(), app::ClickResult::Completed);
+  EXPECT_EQ(enabledDuringRun, std::vector<bool>(buttons.size(), false));
+  for (QWidget* button : buttons) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(main.Form.visible());
+  EXPECT_EQ(std::count_if(boxes.seen.begin(), boxes.seen.end(), [](const auto& box) { return box.title == "Confirm"; }),
+            1);
+  EXPECT_EQ(main.Memo1.lines().front(), "Started Converting 14:03:27");
+  // The sample has no archive table, after which the residents step would stand at 50.
+  for (const int position : {0, 5, 10, 30, 40, 60, 70, 90, 100})
+    EXPECT_GT(eventLoopRunsAt[position], 0) << "overall bar at " << position;
+  EXPECT_GT(buttonPaintsDuringRun, 0);
+}
+
+// The window comes up with its first start-up box, already showing the
+// caption and dates start-up gives it.
+TEST_F(MainWindowTest, StartUpFillsTheWindowBeforeItOrAnyBoxShows) {
+  fs::remove_all(scratch_.path() / "c/CONV/EMPTYFILES");
+  QtDialogs dialogs(drives_);
+  app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
+  MainWindow window(main);
+  dialogs.setWindow(&window);
+  auto look = [&] {
+    std::string seen = window.windowTitle().toStdString();
+    for (const char* name : {"DateTimePicker1", "DateTimePicker2", "DateTimePicker3"})
+      seen.append(" ").append(widget<QDateEdit>(window, name)->text().toStdString());
+    return seen;
+  };
+  std::vector<std::string> shown;
+  EventWatcher showing([&](QObject*, QEvent* event) {
+    if (event->type() == QEvent::Show) shown.push_back(std::string("window: ").append(look()));
+  });
+  window.installEventFilter(&showing);
+  testing::BoxAnswerer boxes;
+  boxes.whileOpen = [&] {
+    shown.push_back(std::string(window.isVisible() ? "box over the window: " : "box: ").append(look()));
+  };
+
+  main.FormCreate();
+  window.show();
+
+  const char* const filled = "Dorvenhall data conversion utility 2016-05-10 10/05/2016 11/05/2015 11/05/2015";
+  const std::vector<std::string> expected{std::string("window: ").append(filled),
+                                          std::string("box over the window: ").append(filled),
+                                          std::string("box over the window: ").append(filled)};
+  EXPECT_EQ(shown, expected);
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  EXPECT_TRUE(boxes.seen[0].text.startsWith("Folder must exist: ")) << boxes.seen[0].text.toStdString();
+}
 
 TEST_F(MainWindowTest, TabKeyVisitsTheControlsInTheWindowsKeyboardOrder) {
   app::testing::FakeDialogs dialogs;

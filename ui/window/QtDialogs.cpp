@@ -1,7 +1,6 @@
 #include "ui/window/QtDialogs.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <exception>
 
@@ -19,50 +18,36 @@ QString boxText(const std::string& text) {
   return shown;
 }
 
-int showBox(QWidget* window, QMessageBox::Icon icon, const char* title, const std::string& text,
-            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
-  QMessageBox box(icon, QString::fromUtf8(title), boxText(text), buttons, window);
+}  // namespace
+
+int QtDialogs::showBox(QMessageBox::Icon icon, const char* title, const std::string& text,
+                       QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+  if (window_ != nullptr && !window_->isVisible()) window_->show();
+  QMessageBox box(icon, QString::fromUtf8(title), boxText(text), buttons, window_);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   return box.exec();
 }
 
-}  // namespace
-
-std::optional<std::filesystem::path> chooseFolderWithPlatformDialog(QWidget* parent,
-                                                                    const std::filesystem::path& startFolder) {
-  const QString chosen =
-      QFileDialog::getExistingDirectory(parent, QString(), QString::fromStdString(startFolder.string()));
-  if (chosen.isEmpty()) return std::nullopt;
-  return std::filesystem::path(chosen.toStdString());
-}
-
-QtDialogs::QtDialogs(const platform::DriveMap& drives, FolderChooser chooser)
-    : drives_(drives), chooser_(std::move(chooser)) {}
+QtDialogs::QtDialogs(const platform::DriveMap& drives, FolderChooser chooser,
+                     std::chrono::milliseconds eventLoopEvery)
+    : drives_(drives), chooser_(std::move(chooser)), eventLoopEvery_(eventLoopEvery) {}
 
 void QtDialogs::showMessage(const std::string& text) {
-  showBox(window_, QMessageBox::NoIcon, app::WindowLook::applicationTitle, text, QMessageBox::Ok);
+  showBox(QMessageBox::NoIcon, app::WindowLook::applicationTitle, text, QMessageBox::Ok);
 }
 
 void QtDialogs::showError(const std::string& message) {
-  showBox(window_, QMessageBox::Critical, app::WindowLook::applicationTitle, message, QMessageBox::Ok);
+  showBox(QMessageBox::Critical, app::WindowLook::applicationTitle, message, QMessageBox::Ok);
 }
 
 bool QtDialogs::askYesNo(const std::string& text, app::Answer defaultAnswer) {
-  return showBox(window_, QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No,
+  return showBox(QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No,
                  defaultAnswer == app::Answer::No ? QMessageBox::No : QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 std::optional<std::string> QtDialogs::chooseFolder(const std::string& initialFolder) {
-  std::filesystem::path start;
   try {
-    start = drives_.hostPath(initialFolder);
-  } catch (const std::exception&) {
-    // A start that no drive reaches: the chooser starts where it likes.
-  }
-  const std::optional<std::filesystem::path> chosen = chooser_(window_, start);
-  if (!chosen) return std::nullopt;
-  try {
-    return drives_.drivePath(*chosen);
+    return chooser_(window_, drives_, initialFolder);
   } catch (const std::exception& error) {
     showError(error.what());
     return std::nullopt;
@@ -78,6 +63,13 @@ void QtDialogs::setCursor(app::Cursor cursor) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   else
     QApplication::restoreOverrideCursor();
+}
+
+void QtDialogs::keepResponsive() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - eventLoopLastRan_ < eventLoopEvery_) return;
+  QCoreApplication::processEvents();
+  eventLoopLastRan_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace dorven::ui

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/testing/ScratchFolder.h"
@@ -24,8 +27,8 @@ class QtDialogsTest : public ::testing::Test {
   }
 
   // The dialogs with a chooser that records where it started and answers chosen.
-  QtDialogs dialogsChoosing(std::optional<fs::path> chosen) {
-    return QtDialogs(drives_, [this, chosen](QWidget*, const fs::path& start) {
+  QtDialogs dialogsChoosing(std::optional<std::string> chosen) {
+    return QtDialogs(drives_, [this, chosen](QWidget*, const platform::DriveMap&, const std::string& start) {
       startedAt_ = start;
       return chosen;
     });
@@ -33,7 +36,7 @@ class QtDialogsTest : public ::testing::Test {
 
   ScratchFolder scratch_;
   platform::DriveMap drives_;
-  fs::path startedAt_;
+  std::string startedAt_;
 };
 
 TEST_F(QtDialogsTest, BoxesCarryTheirTitlesIconsAndButtons) {
@@ -83,34 +86,48 @@ TEST_F(QtDialogsTest, EnterGivesTheDefaultAnswerTheCallerChose) {
   EXPECT_EQ(boxes.seen[1].defaultButton, QMessageBox::Yes);
 }
 
-TEST_F(QtDialogsTest, ChooserStartsAtTheHostFolderAndGivesDrivePaths) {
+TEST_F(QtDialogsTest, ChooserStartsAtTheFieldsFolderAndItsDrivePathComesBack) {
   const struct {
     const char* initial;
-    fs::path expectedStart;
-    std::optional<fs::path> chosen;
-    std::optional<std::string> expected;
+    std::optional<std::string> chosen;
   } cases[] = {
-      {"D:\\OLD", scratch_.path() / "d/DATA/OLD", scratch_.path() / "d/DATA/OLD", "D:\\OLD"},
-      {"C:\\", scratch_.path() / "c", scratch_.path() / "d/DATA", "D:\\"},
-      {"d:\\old", scratch_.path() / "d/DATA/OLD", std::nullopt, std::nullopt},
-      // A start that no drive reaches lets the chooser start where it likes.
-      {"E:\\GONE", fs::path(), scratch_.path() / "c", "C:\\"},
+      {"D:\\OLD", "D:\\OLD"},
+      {"C:\\", "D:\\"},
+      {"d:\\old", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.initial);
     QtDialogs dialogs = dialogsChoosing(c.chosen);
-    EXPECT_EQ(dialogs.chooseFolder(c.initial), c.expected);
-    EXPECT_EQ(startedAt_.lexically_normal(), c.expectedStart.lexically_normal());
+    EXPECT_EQ(dialogs.chooseFolder(c.initial), c.chosen);
+    EXPECT_EQ(startedAt_, c.initial);
   }
 }
 
-TEST_F(QtDialogsTest, FolderOutsideEveryDriveIsRefusedWithTheErrorBox) {
-  QtDialogs dialogs = dialogsChoosing(scratch_.path() / "d");
+// The chooser's own folder, made when the choice is confirmed, may fail: a
+// file of that name is in the way.
+TEST_F(QtDialogsTest, ANewFolderThatCannotBeMadeIsReportedWithTheErrorBox) {
+  scratch_.file("d/DATA/OLD/Converted", "a file");
+  QtDialogs dialogs(drives_);
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    auto* chooser = dynamic_cast<DriveFolderDialog*>(QApplication::activeModalWidget());
+    if (chooser == nullptr || !chooser->isVisible()) return;
+    chooser->addNewFolder();
+    auto* name = chooser->tree()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("Converted"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(name, &enter);
+    QCoreApplication::processEvents();  // the name is taken on the next turn of the event loop
+    chooser->accept();
+  });
+  user.start(5);
   testing::BoxAnswerer boxes;
-  EXPECT_EQ(dialogs.chooseFolder("C:\\"), std::nullopt);
+  EXPECT_EQ(dialogs.chooseFolder("D:\\OLD"), std::nullopt);
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
-  EXPECT_TRUE(boxes.seen[0].text.contains("lies outside every mapped drive")) << boxes.seen[0].text.toStdString();
+  EXPECT_TRUE(boxes.seen[0].text.contains("Converted")) << boxes.seen[0].text.toStdString();
+  EXPECT_TRUE(fs::is_regular_file(scratch_.path() / "d/DATA/OLD/Converted"));
 }
 
 TEST_F(QtDialogsTest, HourglassIsRestoredByOneNormalAfterRepeatedBusy) {

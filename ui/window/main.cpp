@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <exception>
 
 #include "app/Mainmenu.h"
@@ -23,9 +22,10 @@ int main(int argc, char** argv) {
         app::MainEnvironment{drives, platform::systemClock(), dialogs, drives.drivePath(platform::programPath())});
     ui::MainWindow window(main);
     dialogs.setWindow(&window);
+    // Start-up fills every control before the window is first shown; a box
+    // of start-up brings the window up with it, filled as far as it got.
+    main.FormCreate();
     window.show();
-    // Start-up runs once the window is on screen, so its messages come up over it.
-    QTimer::singleShot(0, &window, [&main] { main.FormCreate(); });
     return QApplication::exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QString::fromUtf8(app::WindowLook::applicationTitle),

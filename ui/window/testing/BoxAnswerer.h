@@ -2,7 +2,8 @@
 // For tests: answers the message boxes that come up while it lives, as a user
 // would, by pressing one of their buttons or Enter, and records each box it
 // saw. The answers are taken in order; when they run out, Yes is pressed where
-// the box has it, else OK.
+// the box has it, else OK. Before it answers, whileOpen sees the window behind
+// the box.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace dorven::ui::testing {
@@ -36,6 +38,7 @@ class BoxAnswerer {
 
   std::deque<QMessageBox::StandardButton> answers;
   std::vector<SeenBox> seen;
+  std::function<void()> whileOpen;
 
  private:
   void answerOpenBox() {
@@ -43,6 +46,7 @@ class BoxAnswerer {
     if (box == nullptr || !box->isVisible()) return;
     seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
                     box->standardButton(box->defaultButton())});
+    if (whileOpen) whileOpen();
     QMessageBox::StandardButton answer =
         box->standardButtons().testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     if (!answers.empty()) {
