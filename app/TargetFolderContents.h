@@ -15,8 +15,7 @@ namespace dorven::app {
 // .VAL, .TV/.TVF, .FAM, and the engine's .LCK/.NET lock files) or one of the
 // conversion's own files (the settings file, the reconciliation report, the
 // run lock; a folder probe, settings, rewrite or archive-move file a killed
-// run left).
-// A hidden name (one beginning with ".") is never one.
+// run left). A hidden name (one beginning with ".") is never one.
 bool IsTableOrCompanionFile(std::string_view name);
 
 // The question asked before the target folder is emptied: the three lines of
