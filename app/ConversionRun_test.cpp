@@ -263,8 +263,8 @@ TEST_F(ConversionRunTest, TheDeletionQuestionSaysWhatWouldGoAndNoKeepsEveryByte)
       {"one document", {"APPRES.DB", "letter.doc"}, "It also holds 1 other files: letter.doc\r"},
       {"three, one hidden", {"notes.txt", "APPRES.DB", ".hidden", "letter.doc"},
        "It also holds 3 other files: .hidden, letter.doc, notes.txt\r"},
-      {"more than three", {"e.txt", "APPRES.DB.dvnew", "b.doc", ".hidden", "c", "APPRES.DB"},
-       "It also holds 5 other files: .hidden, APPRES.DB.dvnew, b.doc, ...\r"},
+      {"more than three", {"e.txt", "APPRES.DB.bak", "b.doc", ".hidden", "c", "APPRES.DB", "APPRES.DB.dvnew"},
+       "It also holds 5 other files: .hidden, APPRES.DB.bak, b.doc, ...\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "app/Reconciliation.h"
 #include "app/RunSettings.h"
 #include "engine/SecondaryIndex.h"
+#include "platform/FolderIdentity.h"
 #include "platform/FolderLock.h"
 #include "platform/NameCase.h"
 
@@ -20,6 +21,10 @@ constexpr const char* kCompanionExtensions[] = {"DB", "MB", "PX", "VAL", "TV", "
 
 constexpr const char* kConversionFiles[] = {kSettingsFileName, kReportFileName, platform::kFolderLockFileName};
 
+// Extensions of what a crash-safe rewrite or an archive move keeps for a
+// moment beside the tables, left behind only by a run that was killed.
+constexpr const char* kRewriteExtensions[] = {"dvnew", "dvold", "dvjournal", "dvarc", "dvplan"};
+
 // How many names of the other files the question shows.
 constexpr std::size_t kNamesShown = 3;
 
@@ -29,6 +34,10 @@ bool IsTableOrCompanionFile(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
   const auto same = [name](const char* known) { return platform::sameNameIgnoringCase(name, known); };
   if (std::any_of(std::begin(kConversionFiles), std::end(kConversionFiles), same)) return true;
+  // The settings file is rewritten through this name beside it.
+  if (same((std::string(kSettingsFileName) + ".tmp").c_str())) return true;
+  const std::string_view probe = platform::kProbeFilePrefix;
+  if (name.size() > probe.size() && platform::sameNameIgnoringCase(name.substr(0, probe.size()), probe)) return true;
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
   const std::string_view extension = name.substr(dot + 1);
@@ -36,6 +45,7 @@ bool IsTableOrCompanionFile(std::string_view name) {
     return platform::sameNameIgnoringCase(extension, known);
   };
   return std::any_of(std::begin(kCompanionExtensions), std::end(kCompanionExtensions), sameExtension) ||
+         std::any_of(std::begin(kRewriteExtensions), std::end(kRewriteExtensions), sameExtension) ||
          engine::isSecondaryIndexFile(std::string(name));
 }
 

@@ -14,7 +14,8 @@ namespace dorven::app {
 // to case: a Paradox table family file (.DB, .MB, .PX, .Xnn/.Ynn, .XGn/.YGn,
 // .VAL, .TV/.TVF, .FAM, and the engine's .LCK/.NET lock files) or one of the
 // conversion's own files (the settings file, the reconciliation report, the
-// run lock). A hidden name (one beginning with ".") is never one.
+// run lock; a folder probe, settings, rewrite or archive-move file a killed
+// run left). A hidden name (one beginning with ".") is never one.
 bool IsTableOrCompanionFile(std::string_view name);
 
 // The question asked before the target folder is emptied: the three lines of

@@ -18,9 +18,9 @@ TEST(TargetFolderContentsTest, TablesTheirCompanionsAndTheConversionsOwnFilesAre
       {"APPRES.yg1", true},      {"APPACC.VAL", true},       {"APPRES.TV", true},
       {"APPRES.TVF", true},      {"APPRES.FAM", true},       {"PARADOX.LCK", true},
       {"PDOXUSRS.NET", true},    {"dorvenp.ini", true},      {"DORVENCONV.LOCK", true},
-      {"dorvenconv-report.txt", true},
+      {"dorvenconv-report.txt", true}, {"dorvenconv-probe-4711-5eed", true}, {"APPRES.dvjournal", true}, {"ARCHIVING.dvplan", true}, {"DORVENP.INI.tmp", true},
       {"letter.doc", false},     {".hidden", false},         {".DB", false},
-      {".hidden.px", false},     {"README", false},          {"APPRES.DB.dvnew", false},
+      {".hidden.px", false},     {"README", false},          {"APPRES.DB.dvnew", true},
       {"APPRES.X5", false},      {"APPRES.XYZ", false},      {"OTHER.INI", false},
       {"report.txt", false},     {"APPRES.DBX", false},
   };

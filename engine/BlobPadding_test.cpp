@@ -86,7 +86,7 @@ TEST(BlobPaddingTest, AppendsToAShortBlobFileGoToAPaddedCopyAndNeverToTheOldFile
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(oldFile), {}), old) << "the old file was written in place";
   EXPECT_EQ(readRows(hostStorage(), db), rows(1, 11));
   EXPECT_NO_THROW(checkTableStructure(hostStorage(), db));
-  EXPECT_EQ(familyFiles(folder.path(), "T"), (std::vector<std::string>{"T.DB", "T.MB"}));
+  EXPECT_EQ(familyFiles(hostStorage(), folder.path(), "T"), (std::vector<std::string>{"T.DB", "T.MB"}));
   std::vector<std::string> leftovers;
   for (const auto& entry : fs::directory_iterator(folder.path()))
     if (entry.path().filename().string().find(".dv") != std::string::npos) leftovers.push_back(entry.path().string());
@@ -125,7 +125,7 @@ TEST(BlobPaddingTest, APaddingInterruptedAtAnyFileOperationLeavesTheOldFileOrThe
       }
       EXPECT_EQ(readRows(hostStorage(), db), rows(1, 8));
       EXPECT_NO_THROW(checkTableStructure(hostStorage(), db));
-      EXPECT_EQ(familyFiles(folder.path(), "T"), (std::vector<std::string>{"T.DB", "T.MB"}));
+      EXPECT_EQ(familyFiles(hostStorage(), folder.path(), "T"), (std::vector<std::string>{"T.DB", "T.MB"}));
       if (faulty.operations() < step || ::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(oldSeen, 0);

@@ -11,6 +11,10 @@
 
 namespace dorven::platform {
 
+// The start of the name of the probe file probeShowsIn places for a moment;
+// one is left behind only by a run that was killed meanwhile.
+inline constexpr const char* kProbeFilePrefix = "dorvenconv-probe-";
+
 // The host's identity of a folder (device and inode on POSIX).
 struct FolderIdentity {
   std::uint64_t device = 0;

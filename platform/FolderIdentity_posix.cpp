@@ -21,7 +21,7 @@ namespace {
 std::string probeName() {
   std::random_device random;
   std::ostringstream name;
-  name << "dorvenconv-probe-" << ::getpid() << '-' << std::hex << random() << random();
+  name << kProbeFilePrefix << ::getpid() << '-' << std::hex << random() << random();
   return name.str();
 }
 
