@@ -434,9 +434,11 @@ TEST_F(ConvertCommandTest, TargetIsCheckedBeforeAnythingIsCreated) {
 TEST_F(ConvertCommandTest, MissingTemplatesAndUnreadyTargetExitWithThree) {
   ASSERT_TRUE(fs::remove(scratch_.path() / "c/CONV/EMPTYFILES/Appwait.DB"));
   Result result = run({"--old", host("DATA"), "--new", host("NEW"), "--yes"});
-  const std::string notReady = "Not converted: the target folder D:\\NEW\\ lacks appwait.db\n";
+  const std::string notReady = "The target folder D:\\NEW\\ lacks appwait.db\n";
   EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.out.find(notReady + "Message: " + notReady), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Not converted: the target folder D:\\NEW\\ lacks appwait.db\nMessage: " + notReady),
+            std::string::npos)
+      << result.out;
   EXPECT_EQ(result.err, "Error: " + notReady);
 
   fs::remove_all(scratch_.path() / "c/CONV/EMPTYFILES");
@@ -460,7 +462,7 @@ TEST_F(ConvertCommandTest, AStartDateWithoutAMonthAfterItIsRefusedBeforeAnyChang
   const std::string refusal =
       "The date to start charging from, 01/12/9999, is too late: choose a date up to 30/11/9999";
   EXPECT_EQ(result.out, "LOG\nNot converted: " + refusal + "\nMessage: " + refusal + "\n");
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "Error: " + refusal + "\n");
   EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/DATA"), oldBefore);
   EXPECT_TRUE(fs::is_empty(scratch_.path() / "d/NEW"));
 }

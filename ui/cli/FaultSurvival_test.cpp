@@ -380,8 +380,8 @@ TEST_F(FullDiskTest, TheRunsOwnFilesInTheTargetNameTheFileAndTheCause) {
     std::string written;  // as strace shows the file being written
     const char* call;
     std::string failure;  // what the run says
-    bool endsTheRun;
-    fs::path leftover;  // must not stay behind
+    bool endsTheRun;  // else the run ends unchecked: exit 4
+    fs::path leftover;  // must not stay behind cut short
   };
   const Case cases[] = {
       {"the copy of the settings file", "/run/new/DORVENP.INI>", "write",
@@ -406,8 +406,15 @@ TEST_F(FullDiskTest, TheRunsOwnFilesInTheTargetNameTheFileAndTheCause) {
     if (c.endsTheRun) {
       EXPECT_EQ(result.status, 1) << result.out;
       EXPECT_EQ(result.err, "Error: " + c.failure + "\n");
+      EXPECT_FALSE(fs::exists(c.leftover));
+    } else {
+      // The report that could not be written whole is replaced by one that
+      // says the check was not completed.
+      EXPECT_EQ(result.status, 4) << result.out;
+      std::ifstream report(c.leftover);
+      const std::string text{std::istreambuf_iterator<char>(report), {}};
+      EXPECT_NE(text.find("The reconciliation could not be completed: " + c.failure), std::string::npos) << text;
     }
-    EXPECT_FALSE(fs::exists(c.leftover));
     expectOldDataWhole(pristine(), old(), c.what);
     area_.copyFolder("pristine", "run/old");
     fs::remove_all(target);
