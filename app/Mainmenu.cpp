@@ -103,6 +103,16 @@ TMain::TMain(MainEnvironment environment)
   Query3.setOnCalcFields([this](tables::Dataset& dataSet) { Query3CalcFields(dataSet); });
 }
 
+TMain::~TMain() {
+  for (tables::Dataset* dataset : allDatasets()) {
+    try {
+      dataset->close();
+    } catch (...) {
+      // Nowhere to report from a destructor; a run closes what it wrote and says so.
+    }
+  }
+}
+
 std::vector<const Control*> TMain::TabOrder() const {
   return {&Panel1,      &ConvertBtn,      &ProgressBar2,   &ProgressBar1,     &Button1,
           &Panel2,      &DirectoryEdit1,  &DirectoryEdit2, &Panel3,           &StaticText4,

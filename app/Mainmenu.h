@@ -73,6 +73,11 @@ enum class FolderSetUp { Automatic, Skip };
 class TMain : public tables::Catalogue {
  public:
   explicit TMain(MainEnvironment environment);
+  // Closes the catalogue's tables while the storage they write through, a
+  // member of this class, still exists.
+  ~TMain();
+  TMain(const TMain&) = delete;
+  TMain& operator=(const TMain&) = delete;
 
   // The window itself: its caption, and its visibility (Button1Click hides it,
   // which ends the program).
@@ -203,6 +208,7 @@ class TMain : public tables::Catalogue {
   const RunEnd& LastRunEnd() const { return lastRunEnd_; }
 
  private:
+  std::vector<tables::Dataset*> allDatasets();
   void updateConvertButton();
   void connectDatabase(tables::Database& database, const std::string& folder);
   void reconnectDatabases();
