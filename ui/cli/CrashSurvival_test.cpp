@@ -138,6 +138,28 @@ void expectSameFolder(const fs::path& expected, const fs::path& actual, const st
   for (const auto& [name, content] : want) EXPECT_TRUE(got.at(name) == content) << what << ": " << name << " differs";
 }
 
+// Kills a run at each point, from the pristine old folder and no target; the
+// old data must be whole, and a second run must give the finished folders.
+void expectEachKillRecoveredByASecondRun(const ProgramArea& area, const std::vector<Operation>& points,
+                                         const std::string& label) {
+  const fs::path old = area.path() / "run/old";
+  for (const Operation& point : points) {
+    const std::string where = label + describe(point);
+    area.copyFolder("pristine", "run/old");
+    fs::remove_all(area.path() / "run/new");
+    const ProgramResult killed = runKilledAt(area, point);
+    ASSERT_EQ(killed.signal, 9) << where << ": the run was not killed (status " << killed.status << ")\n"
+                                << killed.out << killed.err;
+    expectWholeOnceRecovered(area, where);
+
+    const ProgramResult again = area.run(kConvert);
+    ASSERT_EQ(again.status, 0) << where << "\n" << again.out << again.err;
+    expectSameFolder(area.path() / "finished/old", old, where + ", old folder after the second run");
+    expectSameFolder(area.path() / "finished/new", area.path() / "run/new", where + ", new folder after the second run");
+    if (::testing::Test::HasFailure()) return;  // one point's failure tells; the rest would repeat it
+  }
+}
+
 TEST(CrashSurvivalTest, KilledAtAnyFileOperationTheOldDataSurvivesAndASecondRunFinishes) {
   if (!straceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
   ASSERT_TRUE(fs::is_directory(fs::path(DORVENCONV_CLI).parent_path() / "EMPTYFILES")) << "templates not built";
@@ -167,22 +189,9 @@ TEST(CrashSurvivalTest, KilledAtAnyFileOperationTheOldDataSurvivesAndASecondRunF
       points.push_back(swap);
   for (const Operation& operation : spread(onOther, kOtherPoints)) points.push_back(operation);
 
+  expectEachKillRecoveredByASecondRun(area, points, "");
+  if (::testing::Test::HasFailure()) return;
   const fs::path old = area.path() / "run/old";
-  for (const Operation& point : points) {
-    const std::string where = describe(point);
-    area.copyFolder("pristine", "run/old");
-    fs::remove_all(area.path() / "run/new");
-    const ProgramResult killed = runKilledAt(area, point);
-    ASSERT_EQ(killed.signal, 9) << where << ": the run was not killed (status " << killed.status << ")\n"
-                                << killed.out << killed.err;
-    expectWholeOnceRecovered(area, where);
-
-    const ProgramResult again = area.run(kConvert);
-    ASSERT_EQ(again.status, 0) << where << "\n" << again.out << again.err;
-    expectSameFolder(area.path() / "finished/old", old, where + ", old folder after the second run");
-    expectSameFolder(area.path() / "finished/new", area.path() / "run/new", where + ", new folder after the second run");
-    if (::testing::Test::HasFailure()) return;  // one point's failure tells; the rest would repeat it
-  }
 
   // A second run killed in its own recovery: of a rewrite of the ledger cut
   // short with its file moved aside, and of an archive move cut short just
@@ -267,22 +276,7 @@ TEST(CrashSurvivalTest, KilledWhilePaddingAShortBlobFileTheOldDataSurvivesAndASe
            testing::upperCase(operation.line).find("/ARCRES01.MB>") != std::string::npos;
   })) << "the old .MB was written in place";
 
-  const fs::path old = area.path() / "run/old";
-  for (const Operation& point : padding) {
-    const std::string where = "padding, " + describe(point);
-    area.copyFolder("pristine", "run/old");
-    fs::remove_all(area.path() / "run/new");
-    const ProgramResult killed = runKilledAt(area, point);
-    ASSERT_EQ(killed.signal, 9) << where << ": the run was not killed (status " << killed.status << ")\n"
-                                << killed.out << killed.err;
-    expectWholeOnceRecovered(area, where);
-
-    const ProgramResult again = area.run(kConvert);
-    ASSERT_EQ(again.status, 0) << where << "\n" << again.out << again.err;
-    expectSameFolder(area.path() / "finished/old", old, where + ", old folder after the second run");
-    expectSameFolder(area.path() / "finished/new", area.path() / "run/new", where + ", new folder after the second run");
-    if (::testing::Test::HasFailure()) return;
-  }
+  expectEachKillRecoveredByASecondRun(area, padding, "padding, ");
 }
 
 }  // namespace
