@@ -8,8 +8,8 @@
 
 #include "engine/Codec.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
@@ -38,7 +38,7 @@ TEST(DumpTest, EverySampleTableDumpsExactlyAsTheReference) {
 // A stored timestamp far outside the calendar once overflowed while being split
 // into day and time of day; it is an unreadable value, and its neighbours print.
 TEST(DumpTest, TimestampBeyondTheCalendarIsAnUnreadableValue) {
-  testdoubles::MemoryStorage storage;
+  platform::testing::MemoryStorage storage;
   const std::filesystem::path db = "/data/T.DB";
   TableDefinition definition;
   definition.fields = {{"When", FieldKind::Timestamp, 8}};

@@ -12,13 +12,13 @@
 #include "engine/Errors.h"
 #include "engine/Table.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 
 const std::filesystem::path kTable = "/k/K.DB";
 const std::filesystem::path kIndex = "/k/K.PX";

@@ -11,12 +11,12 @@
 #include "engine/DataBlock.h"
 #include "engine/Table.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 using Bytes = MemoryStorage::Bytes;
 
 constexpr int kRecords = 6000;  // over 140 blocks of 1 KiB

@@ -12,12 +12,12 @@
 #include "engine/IndexCheck.h"
 #include "engine/Table.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 
 const std::filesystem::path kTable = "/r/R.DB";
 constexpr int kRecords = 600;

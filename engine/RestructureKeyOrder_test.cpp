@@ -7,7 +7,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Restructure.h"
-#include "engine/RewriteTestTables.h"
+#include "engine/testing/RewriteTestTables.h"
 
 namespace dorven::engine {
 namespace {

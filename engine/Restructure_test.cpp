@@ -12,10 +12,10 @@
 
 #include "engine/FamilyCopy.h"
 #include "engine/IndexCheck.h"
-#include "engine/RewriteTestTables.h"
+#include "engine/testing/RewriteTestTables.h"
 #include "engine/testing/PxlibReader.h"
-#include "platform/FaultyStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/FaultyStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {

@@ -10,9 +10,9 @@
 #include "engine/FamilyRewrite.h"
 #include "engine/IndexCheck.h"
 #include "engine/Restructure.h"
-#include "engine/RewriteTestTables.h"
+#include "engine/testing/RewriteTestTables.h"
 #include "engine/SecondaryIndex.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 
 namespace dorven::engine {
 namespace {

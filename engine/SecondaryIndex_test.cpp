@@ -14,9 +14,9 @@
 #include "engine/Errors.h"
 #include "engine/IndexCheck.h"
 #include "engine/Restructure.h"
-#include "engine/RewriteTestTables.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "platform/FaultyStorage.h"
+#include "engine/testing/RewriteTestTables.h"
+#include "platform/testing/MemoryStorage.h"
+#include "platform/testing/FaultyStorage.h"
 
 namespace dorven::engine {
 namespace {
@@ -198,14 +198,14 @@ TEST_F(SecondaryIndexTest, IndexesWhoseOrderIsUnknownAreNotCreated) {
 }
 
 // The files of an in-memory folder, by name, as bytes.
-std::map<std::string, std::vector<std::uint8_t>> contentOf(const testdoubles::MemoryStorage& storage) {
+std::map<std::string, std::vector<std::uint8_t>> contentOf(const platform::testing::MemoryStorage& storage) {
   std::map<std::string, std::vector<std::uint8_t>> files;
   for (const auto& [name, bytes] : storage.files) files[name] = *bytes;
   return files;
 }
 
-testdoubles::MemoryStorage storageHolding(const std::map<std::string, std::vector<std::uint8_t>>& files) {
-  testdoubles::MemoryStorage storage;
+platform::testing::MemoryStorage storageHolding(const std::map<std::string, std::vector<std::uint8_t>>& files) {
+  platform::testing::MemoryStorage storage;
   for (const auto& [name, bytes] : files) storage.put(name, bytes);
   return storage;
 }
@@ -216,12 +216,12 @@ testdoubles::MemoryStorage storageHolding(const std::map<std::string, std::vecto
 TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) {
   const fs::path folder = "/memory/data";
   const fs::path db = folder / "CUST.DB";
-  testdoubles::MemoryStorage laid;
+  platform::testing::MemoryStorage laid;
   makeKeyedTable(laid, db, 120);
   addEmptySecondaryIndex(laid, db, 3);  // Qty, short
   const auto before = contentOf(laid);
 
-  testdoubles::MemoryStorage whole = storageHolding(before);
+  platform::testing::MemoryStorage whole = storageHolding(before);
   EXPECT_TRUE(rebuildSecondaryIndexes(whole, db).empty());
   const auto after = contentOf(whole);
   ASSERT_NE(after.at((folder / "CUST.X04").string()), before.at((folder / "CUST.X04").string()))
@@ -229,7 +229,7 @@ TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) 
 
   // The rebuilt files carry the moment they were written: a rebuild is told
   // by its files and its index agreeing with the table.
-  const auto rebuilt = [&](testdoubles::MemoryStorage& storage, const auto& files) {
+  const auto rebuilt = [&](platform::testing::MemoryStorage& storage, const auto& files) {
     if (files.size() != after.size()) return false;
     for (const auto& [name, bytes] : after)
       if (files.count(name) == 0) return false;
@@ -239,7 +239,7 @@ TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) 
   int failures = 0;
   for (int step = 1;; ++step) {
     SCOPED_TRACE("failing operation " + std::to_string(step));
-    testdoubles::MemoryStorage storage = storageHolding(before);
+    platform::testing::MemoryStorage storage = storageHolding(before);
     platform::FaultyStorage faulty(storage);
     faulty.failAt(step);
     try {

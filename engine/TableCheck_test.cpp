@@ -14,13 +14,13 @@
 #include "engine/Errors.h"
 #include "engine/Table.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 using Bytes = MemoryStorage::Bytes;
 namespace fs = std::filesystem;
 

@@ -7,12 +7,12 @@
 #include "engine/Errors.h"
 #include "engine/Table.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 
 const std::filesystem::path kTable = "/data/K.DB";
 const std::filesystem::path kIndex = "/data/K.PX";

@@ -14,13 +14,13 @@
 #include "engine/Dump.h"
 #include "engine/Errors.h"
 #include "engine/Table.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 using Row = std::vector<Value>;
 
 const std::filesystem::path kTable = "/data/T.DB";

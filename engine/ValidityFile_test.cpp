@@ -12,9 +12,9 @@
 
 #include "engine/Codec.h"
 #include "engine/Restructure.h"
-#include "engine/RewriteTestTables.h"
+#include "engine/testing/RewriteTestTables.h"
 #include "engine/ValidityChecks.h"
-#include "engine/ValidityTestFiles.h"
+#include "engine/testing/ValidityTestFiles.h"
 
 namespace dorven::engine {
 namespace {

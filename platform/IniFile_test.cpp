@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 #include "platform/testing/NotPlainEntries.h"
 
 namespace dorven::platform {

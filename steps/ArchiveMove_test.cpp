@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/MemoryStorage.h"
+#include "platform/testing/FaultyStorage.h"
 
 namespace dorven::steps {
 namespace {
 
 namespace fs = std::filesystem;
-using engine::testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 using Files = std::map<std::string, std::vector<std::uint8_t>>;
 
 const fs::path kFolder = "/memory/old";

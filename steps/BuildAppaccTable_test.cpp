@@ -9,7 +9,7 @@
 #include <set>
 
 #include "engine/TableWriter.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 #include "steps/testing/StepFixture.h"
 
 namespace dorven::steps {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/Procsfx.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 #include "steps/testing/StepFixture.h"
 
 namespace dorven::steps {

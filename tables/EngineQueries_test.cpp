@@ -12,7 +12,7 @@
 #include "tables/EngineRowSource.h"
 #include "tables/Query.h"
 #include "tables/Table.h"
-#include "tables/sql/SqlTestFixture.h"
+#include "tables/testing/SqlTestFixture.h"
 #include "tables/testing/TablesFixture.h"
 
 namespace dorven::tables {

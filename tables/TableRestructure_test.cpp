@@ -16,7 +16,7 @@
 #include "tables/Catalogue.h"
 #include "tables/DatabaseError.h"
 #include "tables/Query.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 #include "platform/testing/ScratchFolder.h"
 #include "tables/testing/TablesFixture.h"
 

@@ -15,7 +15,7 @@
 
 #include "platform/Storage.h"
 
-namespace dorven::engine::testdoubles {
+namespace dorven::platform::testing {
 
 class MemoryStorage final : public platform::Storage {
  public:
@@ -131,4 +131,4 @@ class MemoryStorage final : public platform::Storage {
   };
 };
 
-}  // namespace dorven::engine::testdoubles
+}  // namespace dorven::platform::testing

@@ -1,4 +1,4 @@
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 
 #include <gtest/gtest.h>
 
