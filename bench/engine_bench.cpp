@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/Table.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "platform/Storage.h"
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/Codec.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "engine/testdoubles/MemoryStorage.h"
 #include "testsupport/Samples.h"

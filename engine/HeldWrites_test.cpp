@@ -9,6 +9,7 @@
 
 #include "engine/IndexCheck.h"
 #include "engine/Table.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "engine/testdoubles/MemoryStorage.h"
 

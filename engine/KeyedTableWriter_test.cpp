@@ -11,6 +11,7 @@
 #include "engine/Codec.h"
 #include "engine/Errors.h"
 #include "engine/Table.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "engine/testdoubles/MemoryStorage.h"
 #include "testsupport/Samples.h"

@@ -10,6 +10,7 @@
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
 #include "engine/Table.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "engine/testdoubles/MemoryStorage.h"
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/AsciiCase.h"
+#include "engine/DataBlock.h"
 #include "engine/EntrySorter.h"
 #include "engine/FamilyCopy.h"
 #include "engine/FamilyRewrite.h"
@@ -13,6 +14,7 @@
 #include "engine/SecondaryIndex.h"
 #include "engine/Table.h"
 #include "engine/TableBuilder.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "engine/ValidityFile.h"
 #include "engine/ValueConversion.h"
@@ -70,7 +72,7 @@ TableHeader newHeader(const TableHeader& old, const std::vector<NewField>& field
     if (isBlob(fields[i].definition.kind)) fail("blob field \"" + fields[i].definition.name + "\" cannot be part of the key");
   }
   layOutFields(h);
-  if (h.recordSize > h.blockSize() - 6)
+  if (h.recordSize > h.blockSize() - kDataBlockHeaderSize)
     fail("a record of " + std::to_string(h.recordSize) + " bytes does not fit a block");
   // Read back from its bytes, so that header size and layout are the ones written.
   return parseHeader(serialiseHeader(h), dbFile);

@@ -14,7 +14,8 @@
 #include "engine/FamilyCopy.h"
 #include "engine/Table.h"
 #include "engine/TableBuilder.h"
-#include "engine/TableWriter.h"
+#include "engine/TableHeaderReader.h"
+#include "engine/TableCreation.h"
 
 namespace dorven::engine {
 
@@ -152,8 +153,9 @@ void buildIndex(platform::Storage& storage, const FamilyChange& change, const In
   for (std::uint16_t b = table.firstBlock; b != 0;) {
     if (++visited > present) throw CorruptFileError(change.newDbFile, "the chain of data blocks loops");
     const DataBlockHeader h = readDataBlock(*db, change.newDbFile, table, present, b, block);
+    const ConstBlockView view(block.data(), table.recordSize);
     for (int r = 0; r < h.records; ++r) {
-      const std::uint8_t* record = &block[kDataBlockHeaderSize + r * table.recordSize];
+      const std::uint8_t* record = view.recordAt(r);
       std::fill(x.begin(), x.end(), 0);
       for (std::size_t i = 0; i < plan.tableFields.size(); ++i) {
         const FieldDescriptor& from = table.fields[plan.tableFields[i]];

@@ -7,26 +7,14 @@
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
-#include "engine/TableWriter.h"
+#include "engine/PendingWriters.h"
+#include "engine/TableHeaderReader.h"
 
 namespace dorven::engine {
 
 namespace {
 constexpr std::size_t kGraphicPrefixSize = 8;
 }  // namespace
-
-TableHeader readTableHeader(const platform::ReadableFile& file, const std::filesystem::path& path) {
-  std::vector<std::uint8_t> bytes(kHeaderProbeSize);
-  bytes.resize(file.readAt(0, bytes));
-  if (bytes.size() == kHeaderProbeSize) {
-    std::size_t headerSize = codec::getU16(&bytes[2]);
-    if (headerSize > kHeaderProbeSize) {
-      bytes.resize(headerSize);
-      bytes.resize(file.readAt(0, bytes));
-    }
-  }
-  return parseHeader(bytes, path);
-}
 
 Table::Table(platform::Storage& storage, const std::filesystem::path& file) : path_(file) {
   flushPendingWrites(file);
@@ -199,9 +187,13 @@ bool RecordCursor::next() {
   started_ = true;
   if (indexInBlock_ >= 0 && indexInBlock_ + 1 < recordsInBlock_) {
     ++indexInBlock_;
+    record_ = ConstBlockView(blockData_, recordSize_).recordAt(indexInBlock_);
     return true;
   }
-  if (loadNextBlock()) return true;
+  if (loadNextBlock()) {
+    record_ = ConstBlockView(blockData_, recordSize_).recordAt(indexInBlock_);
+    return true;
+  }
   indexInBlock_ = -1;
   recordsInBlock_ = 0;
   if (!ended_) {
@@ -225,6 +217,7 @@ void RecordCursor::moveTo(std::uint16_t block, int index, std::uint32_t recordNu
   if (index < 0 || index >= recordsInBlock_)
     throw CorruptFileError(table_.path_, "block " + std::to_string(block) + " holds no record " + std::to_string(index + 1));
   indexInBlock_ = index;
+  record_ = ConstBlockView(blockData_, recordSize_).recordAt(index);
   recordNumber_ = recordNumber;
   started_ = true;
 }

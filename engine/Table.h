@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/BlobFile.h"
-#include "engine/DataBlock.h"
 #include "engine/Header.h"
 #include "engine/Value.h"
 #include "platform/Storage.h"
@@ -24,6 +23,7 @@
 namespace dorven::engine {
 
 class Table;
+struct DataBlockHeader;
 
 // Walks the records in table order. The record span stays valid until the next call.
 class RecordCursor {
@@ -34,9 +34,7 @@ class RecordCursor {
   // damaged block, a looping chain, or a chain whose records, when it ends,
   // are not as many as the header counts.
   bool next();
-  std::span<const std::uint8_t> record() const {
-    return {blockData_ + kDataBlockHeaderSize + static_cast<std::size_t>(indexInBlock_) * recordSize_, recordSize_};
-  }
+  std::span<const std::uint8_t> record() const { return {record_, recordSize_}; }
   std::uint32_t recordNumber() const { return recordNumber_; }  // 0-based, in table order
   // Where the current record lives: its data block and place in that block.
   std::uint16_t blockNumber() const { return currentBlock_; }
@@ -61,6 +59,7 @@ class RecordCursor {
   std::uint32_t windowBlocks_ = 0;
   std::size_t windowBytesRead_ = 0;
   const std::uint8_t* blockData_ = nullptr;
+  const std::uint8_t* record_ = nullptr;  // the current record, in blockData_
   std::uint16_t currentBlock_ = 0;
   std::uint32_t nextBlock_;
   std::uint32_t blocksVisited_ = 0;
@@ -107,8 +106,5 @@ class Table {
   std::optional<std::filesystem::path> blobPath_;
   std::unique_ptr<BlobFile> blobs_;
 };
-
-// Reads and checks the header of an open .DB file (shared with the writer).
-TableHeader readTableHeader(const platform::ReadableFile& file, const std::filesystem::path& path);
 
 }  // namespace dorven::engine

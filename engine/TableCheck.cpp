@@ -55,9 +55,8 @@ void checkTableStructure(platform::Storage& storage, const std::filesystem::path
     reached[b] = true;
     ++blocks;
     records += static_cast<std::uint32_t>(h.records);
-    for (int r = 0; r < h.records; ++r)
-      checkBlobs(header, block.data() + kDataBlockHeaderSize + static_cast<std::size_t>(r) * header.recordSize, blobs,
-                 dbFile);
+    const ConstBlockView view(block.data(), header.recordSize);
+    for (int r = 0; r < h.records; ++r) checkBlobs(header, view.recordAt(r), blobs, dbFile);
     b = h.next;
   }
   if (records != header.numRecords)

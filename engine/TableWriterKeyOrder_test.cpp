@@ -6,6 +6,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Table.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "engine/testdoubles/MemoryStorage.h"
 

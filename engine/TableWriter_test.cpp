@@ -1,6 +1,7 @@
 // Tables written by the engine read back identical: every scan is compared with
 // a plain vector of the rows written.
 
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "engine/testdoubles/MemoryStorage.h"
 #include "platform/FaultyStorage.h"

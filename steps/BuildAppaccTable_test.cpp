@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 #include "platform/FaultyStorage.h"
 #include "steps/testing/StepFixture.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
 #include "tables/SameValuesKey.h"

@@ -33,6 +33,7 @@
 
 #include "engine/CodePage.h"
 #include "engine/Table.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "tables/Database.h"
 #include "tables/Dataset.h"

@@ -12,7 +12,7 @@
 #include "engine/IndexCheck.h"
 #include "engine/SecondaryIndex.h"
 #include "engine/Table.h"
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 #include "tables/Catalogue.h"
 #include "tables/DatabaseError.h"
 #include "tables/Query.h"

@@ -12,6 +12,7 @@
 
 #include "engine/IndexCheck.h"
 #include "engine/Table.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "engine/testing/PxlibReader.h"
 #include "platform/Storage.h"

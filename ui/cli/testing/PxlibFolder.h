@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Table.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "engine/testing/PxlibWriter.h"
 #include "platform/Storage.h"
