@@ -1,17 +1,14 @@
 #include "engine/CompanionName.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "engine/BlobFile.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
 std::filesystem::path newCompanionName(const std::filesystem::path& table, const std::string& lowerExtension) {
   const std::string ext = table.extension().string();
-  const bool upper = !ext.empty() && std::isupper(static_cast<unsigned char>(ext.back()));
-  std::string wanted = lowerExtension;
-  if (upper) std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::toupper(c); });
+  const bool upper = !ext.empty() && platform::isUpperAscii(ext.back());
+  const std::string wanted = upper ? platform::upperAscii(lowerExtension) : lowerExtension;
   std::filesystem::path companion = table;
   return companion.replace_extension(wanted);
 }

@@ -1,13 +1,13 @@
 #include "engine/PendingWriters.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/TableWriter.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -25,9 +25,7 @@ PendingWriters& pendingWriters() {
 }
 
 std::string pendingKey(const std::filesystem::path& file) {
-  std::string key = file.lexically_normal().string();
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-  return key;
+  return platform::lowerAscii(file.lexically_normal().string());
 }
 
 }  // namespace

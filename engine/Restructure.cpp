@@ -5,7 +5,6 @@
 #include <cstring>
 #include <set>
 
-#include "engine/AsciiCase.h"
 #include "engine/DataBlock.h"
 #include "engine/EntrySorter.h"
 #include "engine/FamilyCopy.h"
@@ -18,6 +17,7 @@
 #include "engine/TableWriter.h"
 #include "engine/ValidityFile.h"
 #include "engine/ValueConversion.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -59,7 +59,7 @@ TableHeader newHeader(const TableHeader& old, const std::vector<NewField>& field
   for (const NewField& f : fields) {
     if (f.definition.name.empty() || f.definition.name.size() > kMaxFieldNameLength || f.definition.name.find('\0') != std::string::npos)
       fail("field name \"" + f.definition.name + "\" must have 1 to 25 characters");
-    if (!names.insert(lowerAscii(f.definition.name)).second) fail("field name \"" + f.definition.name + "\" appears twice");
+    if (!names.insert(platform::lowerAscii(f.definition.name)).second) fail("field name \"" + f.definition.name + "\" appears twice");
     if (auto why = checkSizeByte(f.definition.kind, f.definition.sizeByte)) fail("field \"" + f.definition.name + "\": " + *why);
     if (f.source && (*f.source < 0 || *f.source >= static_cast<int>(old.fields.size())))
       fail("field \"" + f.definition.name + "\" takes its values from a field the table does not have");
@@ -90,8 +90,8 @@ std::string memberName(const std::vector<std::string>& family, const fs::path& d
   for (const std::string& name : family)
     if (hasExtension(name, "." + ext)) return name;
   const std::string dbExt = dbFile.extension().string();
-  const bool upper = !dbExt.empty() && std::isupper(static_cast<unsigned char>(dbExt.back()));
-  return dbFile.stem().string() + "." + (upper ? ext : lowerAscii(ext));
+  const bool upper = !dbExt.empty() && platform::isUpperAscii(dbExt.back());
+  return dbFile.stem().string() + "." + (upper ? ext : platform::lowerAscii(ext));
 }
 
 bool sameStorage(const FieldDescriptor& a, const FieldDescriptor& b) {
@@ -228,7 +228,7 @@ Warnings rewriteTable(platform::Storage& storage, const fs::path& dbFile, const 
 
 int requireField(const TableHeader& h, const std::string& name, const fs::path& dbFile) {
   for (std::size_t i = 0; i < h.fields.size(); ++i)
-    if (lowerAscii(h.fields[i].name) == lowerAscii(name)) return static_cast<int>(i);
+    if (platform::lowerAscii(h.fields[i].name) == platform::lowerAscii(name)) return static_cast<int>(i);
   throw RestructureError(dbFile, "the table has no field \"" + name + "\"");
 }
 
@@ -257,7 +257,7 @@ Warnings packTable(platform::Storage& storage, const fs::path& dbFile) { return 
 Warnings addColumn(platform::Storage& storage, const fs::path& dbFile, const FieldDefinition& field) {
   const TableHeader h = headerOf(storage, dbFile);
   for (const FieldDescriptor& f : h.fields)
-    if (lowerAscii(f.name) == lowerAscii(field.name)) throw RestructureError(dbFile, "the table has a field \"" + field.name + "\" already");
+    if (platform::lowerAscii(f.name) == platform::lowerAscii(field.name)) throw RestructureError(dbFile, "the table has a field \"" + field.name + "\" already");
   std::vector<NewField> fields = currentFields(h);
   fields.push_back(NewField{field, std::nullopt});
   return restructureTable(storage, dbFile, fields);

@@ -6,7 +6,6 @@
 #include <optional>
 #include <variant>
 
-#include "engine/AsciiCase.h"
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
 #include "engine/EntrySorter.h"
@@ -16,6 +15,7 @@
 #include "engine/TableBuilder.h"
 #include "engine/TableHeaderReader.h"
 #include "engine/TableCreation.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string extensionOf(const std::string& name) { return lowerAscii(name.substr(name.rfind('.') + 1)); }
+std::string extensionOf(const std::string& name) { return platform::lowerAscii(name.substr(name.rfind('.') + 1)); }
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -33,9 +33,9 @@ bool isDataPart(const std::string& name) { return extensionOf(name)[0] == 'x'; }
 std::string partnerName(const std::string& name) {
   std::string other = name;
   char& letter = other[other.rfind('.') + 1];
-  const bool upper = std::isupper(static_cast<unsigned char>(letter)) != 0;
-  const char wanted = std::tolower(static_cast<unsigned char>(letter)) == 'x' ? 'y' : 'x';
-  letter = upper ? static_cast<char>(std::toupper(wanted)) : wanted;
+  const bool upper = platform::isUpperAscii(letter);
+  const char wanted = platform::lowerAscii(letter) == 'x' ? 'y' : 'x';
+  letter = upper ? platform::upperAscii(wanted) : wanted;
   return other;
 }
 
@@ -48,7 +48,7 @@ bool sortsByBytes(FieldKind kind, const std::string& sortOrderName) {
     case FieldKind::Logical:
       return true;
     case FieldKind::Alpha:
-      return lowerAscii(sortOrderName) == "ascii";
+      return platform::lowerAscii(sortOrderName) == "ascii";
     default:
       return false;
   }
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> readAll(platform::Storage& storage, const fs::path& pa
 
 int findField(const TableHeader& h, const std::string& name) {
   for (std::size_t i = 0; i < h.fields.size(); ++i)
-    if (lowerAscii(h.fields[i].name) == lowerAscii(name)) return static_cast<int>(i);
+    if (platform::lowerAscii(h.fields[i].name) == platform::lowerAscii(name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -180,7 +180,7 @@ void buildIndex(platform::Storage& storage, const FamilyChange& change, const In
 bool isSecondaryIndexFile(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  const std::string ext = lowerAscii(name.substr(dot + 1));
+  const std::string ext = platform::lowerAscii(name.substr(dot + 1));
   if (ext.size() != 3 || (ext[0] != 'x' && ext[0] != 'y')) return false;
   if (ext[1] == 'g') return isHex(ext[2]);
   return isHex(ext[1]) && isHex(ext[2]);
@@ -254,7 +254,7 @@ std::vector<std::string> createSecondaryIndex(platform::Storage& storage, const 
   definition.fileVersionId = table.fileVersionId;
   definition.blockSizeKiB = table.blockSizeKiB;
   const std::string digits = {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
-  const bool upper = std::isupper(static_cast<unsigned char>(dbFile.extension().string().back())) != 0;
+  const bool upper = platform::isUpperAscii(dbFile.extension().string().back());
   const fs::path x = fs::path(dbFile).replace_extension(std::string(upper ? ".X" : ".x") + digits);
   const fs::path y = fs::path(dbFile).replace_extension(std::string(upper ? ".Y" : ".y") + digits);
   // Laid out like a table of its fields, then marked as an index; the rebuild fills it.

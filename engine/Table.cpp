@@ -1,7 +1,6 @@
 #include "engine/Table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "engine/Codec.h"
@@ -9,6 +8,7 @@
 #include "engine/Errors.h"
 #include "engine/PendingWriters.h"
 #include "engine/TableHeaderReader.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -33,13 +33,8 @@ Table::Table(platform::Storage& storage, const std::filesystem::path& file) : pa
 }
 
 std::optional<int> Table::fieldIndex(std::string_view name) const {
-  auto equalNoCase = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-             return std::tolower(x) == std::tolower(y);
-           });
-  };
   for (std::size_t i = 0; i < header_.fields.size(); ++i)
-    if (equalNoCase(header_.fields[i].name, name)) return static_cast<int>(i);
+    if (platform::equalIgnoringAsciiCase(header_.fields[i].name, name)) return static_cast<int>(i);
   return std::nullopt;
 }
 

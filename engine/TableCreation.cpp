@@ -1,7 +1,6 @@
 #include "engine/TableCreation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <set>
 
@@ -11,6 +10,7 @@
 #include "engine/Errors.h"
 #include "engine/Header.h"
 #include "engine/PrimaryIndex.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -29,8 +29,7 @@ void checkDefinition(const TableDefinition& definition) {
   std::set<std::string> names;
   int recordSize = 0;
   for (const FieldDefinition& f : definition.fields) {
-    std::string lower = f.name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = platform::lowerAscii(f.name);
     if (f.name.empty() || f.name.size() > kMaxFieldNameLength || f.name.find('\0') != std::string::npos)
       fail("field name \"" + f.name + "\" must have 1 to 25 characters");
     if (!names.insert(lower).second) fail("field name \"" + f.name + "\" appears twice");

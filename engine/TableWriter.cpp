@@ -1,7 +1,6 @@
 #include "engine/TableWriter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "engine/RecordEncoder.h"
 #include "engine/SecondaryIndex.h"
 #include "engine/TableHeaderReader.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -23,10 +23,7 @@ namespace {
 constexpr std::uint32_t kMaxBlocks = 0xFFFF;
 std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
-bool isAscii(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name == "ascii";
-}
+bool isAscii(const std::string& name) { return platform::lowerAscii(name) == "ascii"; }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "common/DateTime.h"
 #include "engine/FamilyRewrite.h"
+#include "platform/AsciiCase.h"
 #include "platform/FaultyStorage.h"
 #include "platform/IniFile.h"
 #include "platform/testing/ScratchFolder.h"
@@ -24,7 +25,6 @@
 #include "steps/ArchiveMove.h"
 #include "steps/ArchiveTableName.h"
 #include "steps/testing/StepFixture.h"
-#include "tables/sql/TableName.h"
 
 namespace dorven::steps {
 namespace {
@@ -56,7 +56,7 @@ std::string rowText(const std::vector<engine::Value>& row) {
 }
 
 bool isArchiveOrResidents(const std::string& name) {
-  const std::string lower = tables::sql::lowerAscii(name);
+  const std::string lower = platform::lowerAscii(name);
   return lower == "appres.db" || (lower.rfind("arcres", 0) == 0 && lower.size() > 3 &&
                                   lower.compare(lower.size() - 3, 3, ".db") == 0);
 }

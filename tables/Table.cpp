@@ -4,10 +4,10 @@
 
 #include "engine/Errors.h"
 #include "engine/FamilyRewrite.h"
+#include "platform/AsciiCase.h"
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
 #include "tables/TextConversionFailure.h"
-#include "tables/sql/TableName.h"
 
 namespace dorven::tables {
 
@@ -77,7 +77,7 @@ std::vector<Dataset::Column> Table::openSource() {
   }
   if (master_ != nullptr) {
     auto index = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
-      return sql::lowerAscii(c.name) == sql::lowerAscii(indexField_);
+      return platform::lowerAscii(c.name) == platform::lowerAscii(indexField_);
     });
     if (index == columns.end()) {
       closeSource();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/AsciiCase.h"
 #include "tables/sql/Lexer.h"
 #include "tables/sql/TableName.h"
 
@@ -23,7 +24,7 @@ constexpr std::array kReservedWords = {
     "union",   "update",   "upper",   "values",   "where"};
 
 bool isReserved(const std::string& word) {
-  std::string lowered = lowerAscii(word);
+  std::string lowered = platform::lowerAscii(word);
   return std::find(kReservedWords.begin(), kReservedWords.end(), lowered) != kReservedWords.end();
 }
 
@@ -91,7 +92,7 @@ class Parser {
   }
 
   bool isWord(const char* keyword) const {
-    return current().kind == TokenKind::Word && lowerAscii(current().text) == keyword;
+    return current().kind == TokenKind::Word && platform::lowerAscii(current().text) == keyword;
   }
   bool isSymbol(const char* symbol) const {
     return current().kind == TokenKind::Symbol && current().text == symbol;
@@ -302,7 +303,7 @@ class Parser {
     e->name = token.text;
     auto& names = statement_->parameterNames;
     auto found = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
-      return lowerAscii(n) == lowerAscii(token.text);
+      return platform::lowerAscii(n) == platform::lowerAscii(token.text);
     });
     e->slot = static_cast<std::size_t>(found - names.begin());
     if (found == names.end()) names.push_back(token.text);
@@ -353,7 +354,7 @@ class Parser {
   }
 
   bool isFromAfterText() const {
-    return lookahead().kind == TokenKind::Word && lowerAscii(lookahead().text) == "from";
+    return lookahead().kind == TokenKind::Word && platform::lowerAscii(lookahead().text) == "from";
   }
 
   char parseTrimChar() {
@@ -389,7 +390,7 @@ class Parser {
 
   ColumnType parseType() {
     if (current().kind != TokenKind::Word) fail("expected a column type");
-    std::string word = lowerAscii(current().text);
+    std::string word = platform::lowerAscii(current().text);
     auto found = std::find_if(kTypeWords.begin(), kTypeWords.end(),
                               [&](const TypeWord& t) { return word == t.word; });
     if (found == kTypeWords.end()) fail("expected a column type");
