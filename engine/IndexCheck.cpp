@@ -11,7 +11,7 @@
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
 #include "engine/PrimaryIndex.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 
 namespace dorven::engine {
 
@@ -54,7 +54,7 @@ class Checker {
       : storage_(storage), dbFile_(dbFile), writerRules_(rules == Rules::Writer) {}
 
   std::vector<std::string> run() {
-    Table table(storage_, dbFile_);
+    TableReader table(storage_, dbFile_);
     h_ = table.header();
     if (writerRules_) {
       bytes_ = readAll(storage_, dbFile_);

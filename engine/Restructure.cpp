@@ -11,9 +11,9 @@
 #include "engine/FamilyRewrite.h"
 #include "engine/RecordEncoder.h"
 #include "engine/SecondaryIndex.h"
-#include "engine/Table.h"
 #include "engine/TableBuilder.h"
 #include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
 #include "engine/ValidityFile.h"
 #include "engine/ValueConversion.h"
@@ -99,7 +99,7 @@ bool sameStorage(const FieldDescriptor& a, const FieldDescriptor& b) {
 }
 
 // Fills `out` (zeroed) with the new record made from `old`.
-void convertRecord(const Table& table, const TableHeader& to, const std::vector<NewField>& fields,
+void convertRecord(const TableReader& table, const TableHeader& to, const std::vector<NewField>& fields,
                    std::span<const std::uint8_t> old, std::uint32_t recordNumber, std::uint8_t* out,
                    const BlobStoreFunction& storeBlob) {
   const TableHeader& from = table.header();
@@ -135,7 +135,7 @@ std::uint32_t highestAutoIncrement(const TableHeader& h, std::span<const std::ui
 
 // Writes the table's records, converted when `fields` is given, into the
 // staged files of `rewrite`; returns the header of the new table.
-TableHeader writeNewTable(platform::Storage& storage, const Table& table, const std::optional<std::vector<NewField>>& fields,
+TableHeader writeNewTable(platform::Storage& storage, const TableReader& table, const std::optional<std::vector<NewField>>& fields,
                           FamilyRewrite& rewrite, const std::vector<std::string>& family) {
   const TableHeader& old = table.header();
   const fs::path& dbFile = table.path();
@@ -201,7 +201,7 @@ Warnings rewriteTable(platform::Storage& storage, const fs::path& dbFile, const 
   const std::string base = dbFile.stem().string();
   const std::vector<std::string> family = familyFiles(storage, folder, base);
   requireFamilyWritable(storage, folder, family);
-  Table table(storage, dbFile);
+  TableReader table(storage, dbFile);
   requireWritable(table.header(), dbFile);
 
   FamilyRewrite rewrite(storage, folder, base);
@@ -232,7 +232,7 @@ int requireField(const TableHeader& h, const std::string& name, const fs::path& 
   throw RestructureError(dbFile, "the table has no field \"" + name + "\"");
 }
 
-TableHeader headerOf(platform::Storage& storage, const fs::path& dbFile) { return Table(storage, dbFile).header(); }
+TableHeader headerOf(platform::Storage& storage, const fs::path& dbFile) { return TableReader(storage, dbFile).header(); }
 
 }  // namespace
 

@@ -11,10 +11,10 @@
 #include "engine/EntrySorter.h"
 #include "engine/Errors.h"
 #include "engine/FamilyCopy.h"
-#include "engine/Table.h"
 #include "engine/TableBuilder.h"
-#include "engine/TableHeaderReader.h"
 #include "engine/TableCreation.h"
+#include "engine/TableHeaderReader.h"
+#include "engine/TableReader.h"
 #include "platform/AsciiCase.h"
 
 namespace dorven::engine {
@@ -222,7 +222,7 @@ std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, con
   const std::vector<std::string> family = familyFiles(storage, folder, base);
   if (std::none_of(family.begin(), family.end(), isSecondaryIndexFile)) return {};
   requireFamilyWritable(storage, folder, family);
-  const TableHeader header = Table(storage, dbFile).header();
+  const TableHeader header = TableReader(storage, dbFile).header();
   FamilyChange change{folder, family, header, header, {}, dbFile};
   for (std::size_t i = 0; i < header.fields.size(); ++i) change.sources.push_back(static_cast<int>(i));
   FamilyRewrite rewrite(storage, folder, base);
@@ -233,7 +233,7 @@ std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, con
 
 std::vector<std::string> createSecondaryIndex(platform::Storage& storage, const fs::path& dbFile,
                                               const std::string& fieldName) {
-  const TableHeader table = Table(storage, dbFile).header();
+  const TableHeader table = TableReader(storage, dbFile).header();
   const int field = findField(table, fieldName);
   if (field < 0) throw ValueError(dbFile.string() + ": no field \"" + fieldName + "\" to index");
   const int number = field + 1;

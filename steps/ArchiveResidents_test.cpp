@@ -283,7 +283,7 @@ TEST_F(ArchiveResidentsTest, RealTablesAroundTheLimitAreAppendedToOrFollowedByTh
   // Residents for a file just under the limit, and one more that needs a block more.
   const fs::path probe = scratch_.folder("probe");
   writeTable(probe, archiveLayout("PROBE"), std::vector<OldRecord>(sample::kFullArchiveFrom));
-  const engine::TableHeader header = engine::Table(platform::hostStorage(), probe / "PROBE.DB").header();
+  const engine::TableHeader header = engine::TableReader(platform::hostStorage(), probe / "PROBE.DB").header();
   const int perBlock = header.recordsPerBlock();
   const int underLimit = static_cast<int>((499999 - header.headerSize) / header.blockSize()) * perBlock;
 
@@ -573,7 +573,7 @@ TEST_F(ArchiveResidentsTest, AnArchiveTableWithABadBlobIsRefusedBeforeAppending)
   earlier["ResNotes"] = std::string(300, 'n');
   writeArchive("ARCRES01", {earlier});
   {
-    const engine::Table archive(platform::hostStorage(), old_ / "ARCRES01.DB");
+    const engine::TableReader archive(platform::hostStorage(), old_ / "ARCRES01.DB");
     const engine::FieldDescriptor& notes =
         archive.header().fields[static_cast<std::size_t>(*archive.fieldIndex("ResNotes"))];
     // The first record's descriptor: its offset into the .MB, moved far past the end.

@@ -59,7 +59,7 @@ std::vector<Dataset::Column> Table::openSource() {
     engine::recoverFamily(database_->storage(), file.parent_path(), file.stem().string());
   opens.acquire(file, exclusive_);
   try {
-    reader_ = std::make_unique<engine::Table>(database_->storage(), file);
+    reader_ = std::make_unique<engine::TableReader>(database_->storage(), file);
     toAnsi_.emplace(tableCodePage(reader_->header()), kAnsiCodePage);
     fromAnsi_.emplace(kAnsiCodePage, tableCodePage(reader_->header()));
   } catch (...) {
@@ -237,7 +237,7 @@ void Table::reopenReader() {
   masterIndexBuilt_ = false;
   nextMatch_ = endMatch_ = 0;
   decodedRecord_.reset();
-  reader_ = std::make_unique<engine::Table>(database_->storage(), file_);
+  reader_ = std::make_unique<engine::TableReader>(database_->storage(), file_);
   cursorStale_ = true;
   readerStale_ = false;
 }

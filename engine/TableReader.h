@@ -22,13 +22,13 @@
 
 namespace dorven::engine {
 
-class Table;
+class TableReader;
 struct DataBlockHeader;
 
 // Walks the records in table order. The record span stays valid until the next call.
 class RecordCursor {
  public:
-  explicit RecordCursor(const Table& table);
+  explicit RecordCursor(const TableReader& table);
 
   // Moves to the next record; false after the last. Throws CorruptFileError on a
   // damaged block, a looping chain, or a chain whose records, when it ends,
@@ -52,7 +52,7 @@ class RecordCursor {
   // blocks after it, which a chain in file order visits next) unless held.
   DataBlockHeader enterBlock(std::uint32_t block, bool readAhead);
 
-  const Table& table_;
+  const TableReader& table_;
   std::size_t recordSize_;
   std::vector<std::uint8_t> window_;  // consecutive blocks as read from the file
   std::uint32_t windowFirst_ = 0;
@@ -70,9 +70,9 @@ class RecordCursor {
   bool ended_ = false;
 };
 
-class Table {
+class TableReader {
  public:
-  Table(platform::Storage& storage, const std::filesystem::path& file);
+  TableReader(platform::Storage& storage, const std::filesystem::path& file);
 
   const TableHeader& header() const { return header_; }
   const std::filesystem::path& path() const { return path_; }

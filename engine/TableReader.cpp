@@ -1,4 +1,4 @@
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kGraphicPrefixSize = 8;
 }  // namespace
 
-Table::Table(platform::Storage& storage, const std::filesystem::path& file) : path_(file) {
+TableReader::TableReader(platform::Storage& storage, const std::filesystem::path& file) : path_(file) {
   flushPendingWrites(file);
   if (!storage.exists(file)) throw NotFoundError(file);
   file_ = storage.openRead(file);
@@ -32,7 +32,7 @@ Table::Table(platform::Storage& storage, const std::filesystem::path& file) : pa
   }
 }
 
-std::optional<int> Table::fieldIndex(std::string_view name) const {
+std::optional<int> TableReader::fieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < header_.fields.size(); ++i)
     if (platform::equalIgnoringAsciiCase(header_.fields[i].name, name)) return static_cast<int>(i);
   return std::nullopt;
@@ -87,14 +87,14 @@ inline void decodeInRecord(const FieldDescriptor& field, const std::uint8_t* p, 
 
 }  // namespace
 
-Value Table::value(std::span<const std::uint8_t> record, int field) const {
+Value TableReader::value(std::span<const std::uint8_t> record, int field) const {
   Value v;
   readValue(record, field, v);
   return v;
 }
 
 // Inline in both callers: a scan reads every field of every record.
-inline void Table::readField(std::span<const std::uint8_t> record, int field, Value& into) const {
+inline void TableReader::readField(std::span<const std::uint8_t> record, int field, Value& into) const {
   const FieldDescriptor& f = header_.fields[static_cast<std::size_t>(field)];
   if (isBlob(f.kind))
     readBlob(record, field, into);
@@ -102,18 +102,18 @@ inline void Table::readField(std::span<const std::uint8_t> record, int field, Va
     decodeInRecord(f, record.data() + f.offset, into);
 }
 
-void Table::readValue(std::span<const std::uint8_t> record, int field, Value& into) const {
+void TableReader::readValue(std::span<const std::uint8_t> record, int field, Value& into) const {
   if (field < 0 || static_cast<std::size_t>(field) >= header_.fields.size())
     throw std::out_of_range(path_.string() + ": no field " + std::to_string(field + 1));
   readField(record, field, into);
 }
 
-void Table::readRecord(std::span<const std::uint8_t> record, std::vector<Value>& row) const {
+void TableReader::readRecord(std::span<const std::uint8_t> record, std::vector<Value>& row) const {
   row.resize(header_.fields.size());
   for (std::size_t i = 0; i < row.size(); ++i) readField(record, static_cast<int>(i), row[i]);
 }
 
-void Table::readBlob(std::span<const std::uint8_t> record, int field, Value& into) const {
+void TableReader::readBlob(std::span<const std::uint8_t> record, int field, Value& into) const {
   const FieldDescriptor& f = header_.fields[static_cast<std::size_t>(field)];
   const std::uint8_t* p = record.data() + f.offset;
   const int leader = f.size - kBlobDescriptorSize;
@@ -142,7 +142,7 @@ namespace {
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 }  // namespace
 
-RecordCursor::RecordCursor(const Table& table)
+RecordCursor::RecordCursor(const TableReader& table)
     : table_(table), recordSize_(table.header_.recordSize), nextBlock_(table.header_.firstBlock) {}
 
 DataBlockHeader RecordCursor::enterBlock(std::uint32_t block, bool readAhead) {
