@@ -10,6 +10,7 @@
 
 #include "app/ReconciliationCounting.h"
 #include "common/Procsfx.h"
+#include "platform/AsciiCase.h"
 #include "steps/ArchiveTableName.h"
 #include "steps/TenthOfAPenny.h"
 
@@ -41,10 +42,7 @@ std::string trimBoth(std::string text, char c) {
 // The items step's query cleaning: blanks off both ends, then full stops,
 // then capitals (the local SQL's, which change only a-z).
 std::string cleanedItemText(const std::string& text) {
-  std::string cleaned = trimBoth(trimBoth(text, ' '), '.');
-  for (char& c : cleaned)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return cleaned;
+  return platform::upperAscii(trimBoth(trimBoth(text, ' '), '.'));
 }
 
 // The distinct cleaned values of each list, and the values that gave none.

@@ -103,18 +103,12 @@ class Parser {
   }
 
   void expectWord(const char* keyword) {
-    if (!isWord(keyword)) fail(std::string("expected ") + upper(keyword));
+    if (!isWord(keyword)) fail("expected " + platform::upperAscii(keyword));
     take();
   }
   void expectSymbol(const char* symbol) {
     if (!isSymbol(symbol)) fail(std::string("expected '") + symbol + "'");
     take();
-  }
-
-  static std::string upper(const char* keyword) {
-    std::string text(keyword);
-    for (char& c : text) c = static_cast<char>(c - 'a' + 'A');
-    return text;
   }
 
   // A table or column name: a word that is not reserved, or double-quoted.
@@ -395,7 +389,7 @@ class Parser {
                               [&](const TypeWord& t) { return word == t.word; });
     if (found == kTypeWords.end()) fail("expected a column type");
     take();
-    const std::string typeName = upper(found->word);
+    const std::string typeName = platform::upperAscii(found->word);
     ColumnType type{found->kind, 0, 0};
 
     if (!isSymbol("(")) {
