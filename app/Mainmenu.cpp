@@ -1,13 +1,13 @@
 #include "app/Mainmenu.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <memory>
 
 #include "app/FolderChecks.h"
 #include "app/StartDate.h"
 #include "common/Procsfx.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileFunctions.h"
 #include "platform/IniFile.h"
 #include "platform/Storage.h"
@@ -157,7 +157,7 @@ void TMain::TrysettingupDirectoriesAutomatically() {
 
   Database2.disconnect();
   Database2.params().clear();
-  if (std::toupper(static_cast<unsigned char>(RunSettings.OldDataDir.front())) == 'C') {
+  if (platform::upperAscii(RunSettings.OldDataDir.front()) == 'C') {
     RunSettings.NewDataDir = "C:\\PROGRAM FILES\\DORVENHALL\\";
   } else {
     RunSettings.NewDataDir = RunSettings.OldDataDir + "CONVERTEDDATA\\";

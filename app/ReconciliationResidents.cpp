@@ -10,13 +10,14 @@
 
 #include "app/ReconciliationCounting.h"
 #include "common/Procsfx.h"
+#include "platform/AsciiCase.h"
 #include "steps/ArchiveTableName.h"
+#include "steps/TenthOfAPenny.h"
 
 namespace dorven::app::reconciliation {
 
 namespace {
 
-constexpr double kSmallestCharge = 0.001;  // a charge below it makes no record
 constexpr int kFirstArchiveNotConverted = 5;
 const std::string kArchivePrefix = "ARCRES";
 
@@ -41,10 +42,7 @@ std::string trimBoth(std::string text, char c) {
 // The items step's query cleaning: blanks off both ends, then full stops,
 // then capitals (the local SQL's, which change only a-z).
 std::string cleanedItemText(const std::string& text) {
-  std::string cleaned = trimBoth(trimBoth(text, ' '), '.');
-  for (char& c : cleaned)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return cleaned;
+  return platform::upperAscii(trimBoth(trimBoth(text, ' '), '.'));
 }
 
 // The distinct cleaned values of each list, and the values that gave none.
@@ -111,7 +109,7 @@ void addCharges(OpenTable& residents, const ReconciliationChoices& choices, Char
   int charged = 0;
   for (int i = 0; i < 3; ++i) {
     const double amount = moneyOf(amounts[i]);
-    if (amount < kSmallestCharge) continue;
+    if (!steps::GreaterThanTenthOfAPenny(amount)) continue;
     ++charged;
     ++facts.charges[i];
     if (!isBlank(perNight)) facts.standardAmounts[i][perNight->asBoolean() ? 1 : 0].insert(amount);
@@ -198,7 +196,7 @@ ArchiveFacts readArchive(tables::Database& oldData, const std::string& fileName,
     if (!isBlank(departure) && wholeDay(departure->asDateTime()) >= wholeDay(choices.chargingFrom))
       ++facts.stillCharged;
     if (moneyOf(roomDeposit) >= 0.01) facts.depositsPence += pence(moneyOf(roomDeposit));
-    if (moneyOf(keyDeposit) >= 0.001) facts.depositsPence += pence(moneyOf(keyDeposit));
+    if (steps::GreaterThanTenthOfAPenny(moneyOf(keyDeposit))) facts.depositsPence += pence(moneyOf(keyDeposit));
   }
   return facts;
 }

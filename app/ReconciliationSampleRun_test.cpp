@@ -52,7 +52,7 @@ class ReconciliationSampleRunTest : public steps::testing::StepFixture {
   // Every amount of a ledger, in pence; dated rows only on the version 2 side.
   static std::int64_t ledgerPence(const std::filesystem::path& file, const std::vector<std::string>& columns,
                                   bool datedOnly) {
-    engine::Table table(platform::hostStorage(), file);
+    engine::TableReader table(platform::hostStorage(), file);
     std::vector<int> fields;
     for (const std::string& column : columns) fields.push_back(*table.fieldIndex(column));
     const int date = *table.fieldIndex("Date");

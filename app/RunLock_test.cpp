@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/testing/MainFixture.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "platform/FolderLock.h"
 #include "platform/Storage.h"
 #include "platform/testing/LockHolder.h"
@@ -163,7 +163,7 @@ std::multiset<std::int64_t> residentKeys(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (name != "APPRES.DB" && !steps::isArchiveTableName("ARCRES", name)) continue;
-    const engine::Table table(platform::hostStorage(), entry.path());
+    const engine::TableReader table(platform::hostStorage(), entry.path());
     const int keyNo = *table.fieldIndex("KeyNo");
     for (engine::RecordCursor c = table.records(); c.next();) {
       const engine::Value key = table.value(c.record(), keyNo);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/Codec.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "platform/testing/MemoryStorage.h"
 

@@ -59,7 +59,7 @@ std::vector<Entry> readIndex(const fs::path& x, int valueSize) {
 
 // Where each id lies: its data block in the table.
 std::map<std::int32_t, int> blocksOfIds(const fs::path& db) {
-  const TableHeader h = Table(hostStorage(), db).header();
+  const TableHeader h = TableReader(hostStorage(), db).header();
   const std::vector<std::uint8_t> b = readFile(db);
   std::map<std::int32_t, int> where;
   for (std::uint16_t block = h.firstBlock; block != 0;) {
@@ -118,7 +118,7 @@ TEST_F(SecondaryIndexTest, IndexesThatCannotBeRebuiltAreRemovedWithAWarning) {
   EXPECT_FALSE(fs::exists(folder_.path() / "CUST.Y02"));
 
   // Qty becomes text, which sorts by the table's language order.
-  std::vector<NewField> fields = currentFields(Table(hostStorage(), db_).header());
+  std::vector<NewField> fields = currentFields(TableReader(hostStorage(), db_).header());
   fields[3].definition = {"Qty", FieldKind::Alpha, 10};
   const Warnings changed = restructureTable(hostStorage(), db_, fields);
   ASSERT_EQ(changed.size(), 1u);
@@ -132,7 +132,7 @@ TEST_F(SecondaryIndexTest, IndexesThatCannotBeRebuiltAreRemovedWithAWarning) {
 // Widening a field keeps its index: rebuilt over the new type, beside the
 // other index of the table, both following the format.
 TEST_F(SecondaryIndexTest, AnIndexOnAWidenedFieldIsRebuiltWithTheNewType) {
-  std::vector<NewField> fields = currentFields(Table(hostStorage(), db_).header());
+  std::vector<NewField> fields = currentFields(TableReader(hostStorage(), db_).header());
   fields[3].definition = {"Qty", FieldKind::Long, 4};
   EXPECT_TRUE(restructureTable(hostStorage(), db_, fields).empty());
   const fs::path x = folder_.path() / "CUST.X04";
@@ -186,7 +186,7 @@ TEST_F(SecondaryIndexTest, CreatedIndexIsFilledAndNamedAfterItsField) {
   expectIndexMatchesTable(db_, x, 4);
   EXPECT_EQ(readFile(x)[0x04], 3);
   EXPECT_EQ(readFile(x)[0x15], 6);
-  EXPECT_EQ(readIndex(x, 4).size(), Table(hostStorage(), db_).header().numRecords);
+  EXPECT_EQ(readIndex(x, 4).size(), TableReader(hostStorage(), db_).header().numRecords);
 }
 
 TEST_F(SecondaryIndexTest, IndexesWhoseOrderIsUnknownAreNotCreated) {

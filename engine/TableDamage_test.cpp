@@ -12,10 +12,9 @@
 #include "engine/Codec.h"
 #include "engine/Dump.h"
 #include "engine/Errors.h"
-#include "engine/Table.h"
-#include "engine/TableWriter.h"
-#include "platform/testing/MemoryStorage.h"
-#include "testing/Samples.h"
+#include "engine/TableReader.h"
+#include "engine/testdoubles/MemoryStorage.h"
+#include "testsupport/Samples.h"
 
 namespace dorven::engine {
 namespace {
@@ -30,7 +29,7 @@ Bytes readFile(const std::filesystem::path& path) {
 
 // Opens the table and reads every value of every record.
 void readWholeTable(MemoryStorage& storage, const std::filesystem::path& path) {
-  Table table(storage, path);
+  TableReader table(storage, path);
   for (RecordCursor c = table.records(); c.next();)
     for (std::size_t i = 0; i < table.header().fields.size(); ++i) table.value(c.record(), static_cast<int>(i));
 }
@@ -110,7 +109,7 @@ TEST(TableDamageTest, ShortLastBlockIsAccepted) {
   Bytes bytes = readFile(testsupport::samplesDir() / "of_cp866.db");
   bytes.resize(bytes.size() - 1024);
   storage.put("/t/of.db", bytes);
-  Table table(storage, "/t/of.db");
+  TableReader table(storage, "/t/of.db");
   std::uint32_t records = 0;
   for (RecordCursor c = table.records(); c.next();) ++records;
   EXPECT_EQ(records, 2197u);
@@ -124,7 +123,7 @@ TEST(TableDamageTest, UnreadableBlobsAreCountedInTheDumpAndTheRestIsKept) {
   storage.put("/t/biolife.db", bytes);
   storage.put("/t/biolife.mb", readFile(testsupport::samplesDir() / "biolife.mb"));
   std::ostringstream out;
-  DumpSummary summary = dumpTable(Table(storage, "/t/biolife.db"), out);
+  DumpSummary summary = dumpTable(TableReader(storage, "/t/biolife.db"), out);
   EXPECT_EQ(summary.records, 28u);
   EXPECT_EQ(summary.unreadableRecords, 1u);
   EXPECT_EQ(summary.unreadableValues, 1u);
@@ -135,20 +134,20 @@ TEST(TableDamageTest, UnreadableBlobsAreCountedInTheDumpAndTheRestIsKept) {
 TEST(TableDamageTest, MissingFilesAndPasswords) {
   DORVEN_REQUIRE_SAMPLES();
   MemoryStorage storage;
-  EXPECT_THROW(Table(storage, "/t/none.db"), NotFoundError);
+  EXPECT_THROW(TableReader(storage, "/t/none.db"), NotFoundError);
 
   storage.put("/t/biolife.db", readFile(testsupport::samplesDir() / "biolife.db"));
-  EXPECT_THROW(Table(storage, "/t/biolife.db"), NotFoundError) << "blob fields without a .mb";
+  EXPECT_THROW(TableReader(storage, "/t/biolife.db"), NotFoundError) << "blob fields without a .mb";
   storage.put("/t/BIOLIFE.MB", readFile(testsupport::samplesDir() / "biolife.mb"));
-  EXPECT_EQ(Table(storage, "/t/biolife.db").blobPath(), std::filesystem::path("/t/BIOLIFE.MB"));
+  EXPECT_EQ(TableReader(storage, "/t/biolife.db").blobPath(), std::filesystem::path("/t/BIOLIFE.MB"));
   storage.put("/t/BIOLIFE.MB", Bytes(100, 0));
-  EXPECT_THROW(Table(storage, "/t/biolife.db"), CorruptFileError) << "a .mb without its header block";
+  EXPECT_THROW(TableReader(storage, "/t/biolife.db"), CorruptFileError) << "a .mb without its header block";
 
   Bytes locked = readFile(testsupport::samplesDir() / "country.db");
   codec::putU32(&locked[0x5C], 0x1234);
   storage.put("/t/locked.db", locked);
   try {
-    Table table(storage, "/t/locked.db");
+    TableReader table(storage, "/t/locked.db");
     ADD_FAILURE() << "opened an encrypted table";
   } catch (const PasswordProtectedError& e) {
     EXPECT_STREQ(e.what(), "/t/locked.db is password protected");

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileError.h"
-#include "platform/NameCase.h"
 #include "platform/NameResolver.h"
 
 namespace dorven::platform {

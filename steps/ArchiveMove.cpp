@@ -10,8 +10,8 @@
 #include "engine/FamilyCopy.h"
 #include "engine/FamilyRewrite.h"
 #include "engine/FileStamp.h"
+#include "platform/AsciiCase.h"
 #include "tables/OpenTables.h"
-#include "tables/sql/TableName.h"
 
 namespace dorven::steps {
 
@@ -27,7 +27,7 @@ std::string baseOf(const std::string& tableName) { return tableName.substr(0, ta
 
 bool endsWithNoCase(const std::string& text, const std::string& end) {
   return text.size() >= end.size() &&
-         tables::sql::lowerAscii(text.substr(text.size() - end.size())) == tables::sql::lowerAscii(end);
+         platform::lowerAscii(text.substr(text.size() - end.size())) == platform::lowerAscii(end);
 }
 
 // A file of one of the tables as the plan records its copy.
@@ -80,9 +80,9 @@ struct ReadPlan {
 using Refusal = std::function<void(const std::string& why)>;
 
 bool belongsToPlan(const std::string& name, const ArchivePlan& plan) {
-  const std::string base = tables::sql::lowerAscii(baseOf(name));
-  return name.find('/') == std::string::npos && (base == tables::sql::lowerAscii(baseOf(plan.archiveTable)) ||
-                                                 base == tables::sql::lowerAscii(baseOf(plan.residentsTable)));
+  const std::string base = platform::lowerAscii(baseOf(name));
+  return name.find('/') == std::string::npos && (base == platform::lowerAscii(baseOf(plan.archiveTable)) ||
+                                                 base == platform::lowerAscii(baseOf(plan.residentsTable)));
 }
 
 // "SIZE:CHECKSUM NAME", as planText writes a copy.
@@ -166,7 +166,7 @@ std::string tableFileOnDisk(const std::string& table, const std::vector<std::str
                             const std::vector<std::string>& copied) {
   for (const std::vector<std::string>* names : {&present, &copied})
     for (const std::string& name : *names)
-      if (tables::sql::lowerAscii(name) == tables::sql::lowerAscii(table)) return name;
+      if (platform::lowerAscii(name) == platform::lowerAscii(table)) return name;
   return table;
 }
 
@@ -184,7 +184,7 @@ void restore(platform::Storage& storage, const fs::path& folder, const ReadPlan&
       if (std::find(copied.begin(), copied.end(), name) == copied.end()) storage.remove(folder / name);
     for (const std::string& name : copied) {
       const fs::path copy = folder / (name + kCopySuffix);
-      if (tables::sql::lowerAscii(baseOf(name)) == tables::sql::lowerAscii(baseOf(table)) && storage.exists(copy))
+      if (platform::lowerAscii(baseOf(name)) == platform::lowerAscii(baseOf(table)) && storage.exists(copy))
         storage.rename(copy, folder / name);
     }
     tables::OpenTables::instance().changed(db);

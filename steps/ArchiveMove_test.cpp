@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "platform/testing/MemoryStorage.h"
 #include "platform/testing/FaultyStorage.h"

@@ -17,14 +17,14 @@
 
 #include "common/DateTime.h"
 #include "engine/FamilyRewrite.h"
-#include "platform/testing/FaultyStorage.h"
+#include "platform/AsciiCase.h"
+#include "platform/FaultyStorage.h"
 #include "platform/IniFile.h"
 #include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
 #include "steps/ArchiveMove.h"
 #include "steps/ArchiveTableName.h"
 #include "steps/testing/StepFixture.h"
-#include "tables/sql/TableName.h"
 
 namespace dorven::steps {
 namespace {
@@ -56,7 +56,7 @@ std::string rowText(const std::vector<engine::Value>& row) {
 }
 
 bool isArchiveOrResidents(const std::string& name) {
-  const std::string lower = tables::sql::lowerAscii(name);
+  const std::string lower = platform::lowerAscii(name);
   return lower == "appres.db" || (lower.rfind("arcres", 0) == 0 && lower.size() > 3 &&
                                   lower.compare(lower.size() - 3, 3, ".db") == 0);
 }
@@ -283,7 +283,7 @@ TEST_F(ArchiveResidentsTest, RealTablesAroundTheLimitAreAppendedToOrFollowedByTh
   // Residents for a file just under the limit, and one more that needs a block more.
   const fs::path probe = scratch_.folder("probe");
   writeTable(probe, archiveLayout("PROBE"), std::vector<OldRecord>(sample::kFullArchiveFrom));
-  const engine::TableHeader header = engine::Table(platform::hostStorage(), probe / "PROBE.DB").header();
+  const engine::TableHeader header = engine::TableReader(platform::hostStorage(), probe / "PROBE.DB").header();
   const int perBlock = header.recordsPerBlock();
   const int underLimit = static_cast<int>((499999 - header.headerSize) / header.blockSize()) * perBlock;
 
@@ -573,7 +573,7 @@ TEST_F(ArchiveResidentsTest, AnArchiveTableWithABadBlobIsRefusedBeforeAppending)
   earlier["ResNotes"] = std::string(300, 'n');
   writeArchive("ARCRES01", {earlier});
   {
-    const engine::Table archive(platform::hostStorage(), old_ / "ARCRES01.DB");
+    const engine::TableReader archive(platform::hostStorage(), old_ / "ARCRES01.DB");
     const engine::FieldDescriptor& notes =
         archive.header().fields[static_cast<std::size_t>(*archive.fieldIndex("ResNotes"))];
     // The first record's descriptor: its offset into the .MB, moved far past the end.

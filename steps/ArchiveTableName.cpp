@@ -5,7 +5,7 @@
 #include <set>
 #include <string_view>
 
-#include "tables/sql/TableName.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::steps {
 
@@ -14,8 +14,8 @@ ArchiveNamingError::ArchiveNamingError(const std::string& file, const std::strin
 
 bool isArchiveTableName(const std::string& prefix, const std::string& name) {
   constexpr std::string_view kExtension = ".db";
-  const std::string lower = tables::sql::lowerAscii(name);
-  if (!lower.starts_with(tables::sql::lowerAscii(prefix)) || !lower.ends_with(kExtension)) return false;
+  const std::string lower = platform::lowerAscii(name);
+  if (!lower.starts_with(platform::lowerAscii(prefix)) || !lower.ends_with(kExtension)) return false;
   const std::size_t digitsFrom = prefix.size();
   if (lower.size() < digitsFrom + 2 + kExtension.size()) return false;
   const std::size_t digitsTo = lower.size() - kExtension.size();
@@ -52,7 +52,7 @@ ArchiveChoice chooseArchiveTable(const std::string& prefix, const std::optional<
     if (!size) return {name, false};
     if (*size < kFullArchiveBytes) return {name, true};
     // Numbering past ARCRES99 reads "10" again and would go round for ever.
-    if (!passed.insert(tables::sql::lowerAscii(name)).second)
+    if (!passed.insert(platform::lowerAscii(name)).second)
       throw ArchiveNamingError(name, "every archive table the numbering reaches is full");
     name = nextArchiveTableName(prefix, name);
   }

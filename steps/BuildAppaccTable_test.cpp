@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/TableWriter.h"
-#include "platform/testing/FaultyStorage.h"
+#include "engine/TableCreation.h"
+#include "platform/FaultyStorage.h"
 #include "steps/testing/StepFixture.h"
 
 namespace dorven::steps {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 #include "tables/Catalogue.h"
 #include "tables/DatabaseError.h"
 #include "tables/testing/TablesFixture.h"

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 #include "tables/EngineRowSource.h"
 #include "tables/Query.h"
 #include "tables/Table.h"

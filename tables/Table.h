@@ -32,7 +32,8 @@
 #include <string>
 
 #include "engine/CodePage.h"
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
 #include "tables/Database.h"
 #include "tables/Dataset.h"
@@ -146,7 +147,7 @@ class Table : public Dataset {
   std::vector<Variant> decodedRow_;
 
   std::filesystem::path file_;
-  std::unique_ptr<engine::Table> reader_;
+  std::unique_ptr<engine::TableReader> reader_;
   std::optional<engine::RecordCursor> cursor_;
   std::optional<engine::CodePageConverter> toAnsi_;
   std::optional<engine::CodePageConverter> fromAnsi_;

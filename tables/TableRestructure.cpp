@@ -5,7 +5,7 @@
 
 #include "engine/FamilyRewrite.h"
 #include "engine/Restructure.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
 #include "tables/Query.h"
@@ -99,7 +99,7 @@ void rewriteClosedTable(Database& database, const std::filesystem::path& file, R
 }
 
 std::string inTableCodePage(Database& database, const std::filesystem::path& file, const std::string& name) {
-  engine::Table table(database.storage(), file);
+  engine::TableReader table(database.storage(), file);
   return engine::CodePageConverter(kAnsiCodePage, tableCodePage(table.header())).convert(name);
 }
 

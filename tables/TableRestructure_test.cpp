@@ -11,13 +11,13 @@
 #include "engine/FamilyRewrite.h"
 #include "engine/IndexCheck.h"
 #include "engine/SecondaryIndex.h"
-#include "engine/Table.h"
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
+#include "platform/FaultyStorage.h"
+#include "platform/testing/ScratchFolder.h"
 #include "tables/Catalogue.h"
 #include "tables/DatabaseError.h"
 #include "tables/Query.h"
-#include "platform/testing/FaultyStorage.h"
-#include "platform/testing/ScratchFolder.h"
 #include "tables/testing/TablesFixture.h"
 
 namespace dorven::tables {
@@ -334,7 +334,7 @@ std::vector<std::vector<engine::Value>> indexEntries(const std::filesystem::path
   bytes[0x04] = 2;  // an unkeyed table's type, so that the reader takes it
   const std::filesystem::path copy = x.parent_path() / "ENTRIES.DB";
   std::ofstream(copy, std::ios::binary) << bytes;
-  engine::Table table(platform::hostStorage(), copy);
+  engine::TableReader table(platform::hostStorage(), copy);
   std::vector<std::vector<engine::Value>> entries;
   for (engine::RecordCursor c = table.records(); c.next();) {
     entries.emplace_back();
@@ -372,7 +372,7 @@ TEST_F(KeyedRestructuring, TheRunsColumnChangesKeepEverySecondaryIndex) {
     EXPECT_EQ(bytes[0x15], index.field + 1);
     // The table's records as the index should hold them: (value, key, block 1).
     std::vector<std::vector<engine::Value>> expected;
-    const engine::Table table(platform::hostStorage(), db);
+    const engine::TableReader table(platform::hostStorage(), db);
     EXPECT_EQ(table.header().fields[1].kind, FieldKind::Long);
     for (engine::RecordCursor c = table.records(); c.next();)
       expected.push_back({table.value(c.record(), index.field), table.value(c.record(), 0),

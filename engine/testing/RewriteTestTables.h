@@ -11,7 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
 #include "platform/Storage.h"
 
@@ -37,7 +38,7 @@ class TempFolder {
 };
 
 inline std::vector<Row> readRows(platform::Storage& storage, const fs::path& db) {
-  Table table(storage, db);
+  TableReader table(storage, db);
   std::vector<Row> rows;
   for (RecordCursor c = table.records(); c.next();) {
     Row row;
@@ -80,7 +81,7 @@ inline void makeKeyedTable(platform::Storage& storage, const fs::path& db, int c
 // a .Xnn over field `field` (0-based) with the table's key fields and the
 // block hint, and an empty .Ynn; rebuildSecondaryIndexes fills them.
 inline void addEmptySecondaryIndex(platform::Storage& storage, const fs::path& db, int field) {
-  const TableHeader table = Table(storage, db).header();
+  const TableHeader table = TableReader(storage, db).header();
   TableDefinition definition;
   const FieldDescriptor& f = table.fields[field];
   definition.fields.push_back({f.name, f.kind, f.sizeByte});

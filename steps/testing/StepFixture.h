@@ -13,7 +13,7 @@
 
 #include "app/Mainmenu.h"
 #include "app/testing/FakeDialogs.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "engine/Value.h"
 #include "platform/DriveMap.h"
 #include "platform/Storage.h"
@@ -99,7 +99,7 @@ class StepFixture : public ::testing::Test {
 
   // Every record of a table file, values in field order, in table order.
   static std::vector<std::vector<engine::Value>> readRecords(const std::filesystem::path& file) {
-    engine::Table table(platform::hostStorage(), file);
+    engine::TableReader table(platform::hostStorage(), file);
     std::vector<std::vector<engine::Value>> rows;
     auto cursor = table.records();
     while (cursor.next()) {

@@ -10,7 +10,4 @@ namespace dorven::tables::sql {
 // The form under which two names of the same table compare equal.
 std::string tableNameKey(std::string_view name);
 
-// Lower-case ASCII letters only, so that names and keywords ignore case.
-std::string lowerAscii(std::string_view text);
-
 }  // namespace dorven::tables::sql

@@ -19,7 +19,7 @@
 
 #include "app/testing/FakeDialogs.h"
 #include "app/testing/RunFaults.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "platform/Storage.h"
 #include "platform/testing/FolderContents.h"
 #include "platform/testing/ScratchFolder.h"
@@ -86,7 +86,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 int recordsIn(const fs::path& file) {
-  engine::Table table(platform::hostStorage(), file);
+  engine::TableReader table(platform::hostStorage(), file);
   int count = 0;
   for (auto cursor = table.records(); cursor.next();) ++count;
   return count;

@@ -2,7 +2,7 @@
 
 #include "engine/Dump.h"
 #include "engine/Errors.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "platform/Storage.h"
 #include "ui/cli/Commands.h"
 
@@ -14,7 +14,7 @@ int runDump(std::span<const std::string> args, std::ostream& out, std::ostream& 
     return kExitUsage;
   }
   try {
-    engine::Table table(platform::hostStorage(), args[0]);
+    engine::TableReader table(platform::hostStorage(), args[0]);
     engine::DumpSummary summary = engine::dumpTable(table, out);
     out.flush();
     return summary.unreadableValues == 0 ? kExitOk : kExitFailure;

@@ -277,7 +277,7 @@ TEST_F(FaultSurvivalTest, ACharacterWithoutAnEquivalentNamesTheTableTheRecordAnd
   std::string bytes = platform::testing::contentOf(residents);
   std::uint32_t record = 0;
   {
-    const engine::Table table(platform::hostStorage(), residents);
+    const engine::TableReader table(platform::hostStorage(), residents);
     ASSERT_EQ(table.header().codePage, 850);
     const int surname = table.fieldIndex("Surname").value();
     auto records = table.records();
@@ -289,7 +289,7 @@ TEST_F(FaultSurvivalTest, ACharacterWithoutAnEquivalentNamesTheTableTheRecordAnd
   }
   std::ofstream(residents, std::ios::binary) << bytes;
   {
-    const engine::Table table(platform::hostStorage(), residents);
+    const engine::TableReader table(platform::hostStorage(), residents);
     const int surname = table.fieldIndex("Surname").value();
     for (auto records = table.records(); records.next();)
       if (std::get<std::string>(table.value(records.record(), surname)).find('\xB0') != std::string::npos)

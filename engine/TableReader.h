@@ -16,27 +16,25 @@
 #include <vector>
 
 #include "engine/BlobFile.h"
-#include "engine/DataBlock.h"
 #include "engine/Header.h"
 #include "engine/Value.h"
 #include "platform/Storage.h"
 
 namespace dorven::engine {
 
-class Table;
+class TableReader;
+struct DataBlockHeader;
 
 // Walks the records in table order. The record span stays valid until the next call.
 class RecordCursor {
  public:
-  explicit RecordCursor(const Table& table);
+  explicit RecordCursor(const TableReader& table);
 
   // Moves to the next record; false after the last. Throws CorruptFileError on a
   // damaged block, a looping chain, or a chain whose records, when it ends,
   // are not as many as the header counts.
   bool next();
-  std::span<const std::uint8_t> record() const {
-    return {blockData_ + kDataBlockHeaderSize + static_cast<std::size_t>(indexInBlock_) * recordSize_, recordSize_};
-  }
+  std::span<const std::uint8_t> record() const { return {record_, recordSize_}; }
   std::uint32_t recordNumber() const { return recordNumber_; }  // 0-based, in table order
   // Where the current record lives: its data block and place in that block.
   std::uint16_t blockNumber() const { return currentBlock_; }
@@ -54,13 +52,14 @@ class RecordCursor {
   // blocks after it, which a chain in file order visits next) unless held.
   DataBlockHeader enterBlock(std::uint32_t block, bool readAhead);
 
-  const Table& table_;
+  const TableReader& table_;
   std::size_t recordSize_;
   std::vector<std::uint8_t> window_;  // consecutive blocks as read from the file
   std::uint32_t windowFirst_ = 0;
   std::uint32_t windowBlocks_ = 0;
   std::size_t windowBytesRead_ = 0;
   const std::uint8_t* blockData_ = nullptr;
+  const std::uint8_t* record_ = nullptr;  // the current record, in blockData_
   std::uint16_t currentBlock_ = 0;
   std::uint32_t nextBlock_;
   std::uint32_t blocksVisited_ = 0;
@@ -71,9 +70,9 @@ class RecordCursor {
   bool ended_ = false;
 };
 
-class Table {
+class TableReader {
  public:
-  Table(platform::Storage& storage, const std::filesystem::path& file);
+  TableReader(platform::Storage& storage, const std::filesystem::path& file);
 
   const TableHeader& header() const { return header_; }
   const std::filesystem::path& path() const { return path_; }
@@ -107,8 +106,5 @@ class Table {
   std::optional<std::filesystem::path> blobPath_;
   std::unique_ptr<BlobFile> blobs_;
 };
-
-// Reads and checks the header of an open .DB file (shared with the writer).
-TableHeader readTableHeader(const platform::ReadableFile& file, const std::filesystem::path& path);
 
 }  // namespace dorven::engine

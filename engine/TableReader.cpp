@@ -1,13 +1,14 @@
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
-#include "engine/TableWriter.h"
+#include "engine/PendingWriters.h"
+#include "engine/TableHeaderReader.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -15,20 +16,7 @@ namespace {
 constexpr std::size_t kGraphicPrefixSize = 8;
 }  // namespace
 
-TableHeader readTableHeader(const platform::ReadableFile& file, const std::filesystem::path& path) {
-  std::vector<std::uint8_t> bytes(kHeaderProbeSize);
-  bytes.resize(file.readAt(0, bytes));
-  if (bytes.size() == kHeaderProbeSize) {
-    std::size_t headerSize = codec::getU16(&bytes[2]);
-    if (headerSize > kHeaderProbeSize) {
-      bytes.resize(headerSize);
-      bytes.resize(file.readAt(0, bytes));
-    }
-  }
-  return parseHeader(bytes, path);
-}
-
-Table::Table(platform::Storage& storage, const std::filesystem::path& file) : path_(file) {
+TableReader::TableReader(platform::Storage& storage, const std::filesystem::path& file) : path_(file) {
   flushPendingWrites(file);
   if (!storage.exists(file)) throw NotFoundError(file);
   file_ = storage.openRead(file);
@@ -44,14 +32,9 @@ Table::Table(platform::Storage& storage, const std::filesystem::path& file) : pa
   }
 }
 
-std::optional<int> Table::fieldIndex(std::string_view name) const {
-  auto equalNoCase = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-             return std::tolower(x) == std::tolower(y);
-           });
-  };
+std::optional<int> TableReader::fieldIndex(std::string_view name) const {
   for (std::size_t i = 0; i < header_.fields.size(); ++i)
-    if (equalNoCase(header_.fields[i].name, name)) return static_cast<int>(i);
+    if (platform::equalIgnoringAsciiCase(header_.fields[i].name, name)) return static_cast<int>(i);
   return std::nullopt;
 }
 
@@ -104,14 +87,14 @@ inline void decodeInRecord(const FieldDescriptor& field, const std::uint8_t* p, 
 
 }  // namespace
 
-Value Table::value(std::span<const std::uint8_t> record, int field) const {
+Value TableReader::value(std::span<const std::uint8_t> record, int field) const {
   Value v;
   readValue(record, field, v);
   return v;
 }
 
 // Inline in both callers: a scan reads every field of every record.
-inline void Table::readField(std::span<const std::uint8_t> record, int field, Value& into) const {
+inline void TableReader::readField(std::span<const std::uint8_t> record, int field, Value& into) const {
   const FieldDescriptor& f = header_.fields[static_cast<std::size_t>(field)];
   if (isBlob(f.kind))
     readBlob(record, field, into);
@@ -119,18 +102,18 @@ inline void Table::readField(std::span<const std::uint8_t> record, int field, Va
     decodeInRecord(f, record.data() + f.offset, into);
 }
 
-void Table::readValue(std::span<const std::uint8_t> record, int field, Value& into) const {
+void TableReader::readValue(std::span<const std::uint8_t> record, int field, Value& into) const {
   if (field < 0 || static_cast<std::size_t>(field) >= header_.fields.size())
     throw std::out_of_range(path_.string() + ": no field " + std::to_string(field + 1));
   readField(record, field, into);
 }
 
-void Table::readRecord(std::span<const std::uint8_t> record, std::vector<Value>& row) const {
+void TableReader::readRecord(std::span<const std::uint8_t> record, std::vector<Value>& row) const {
   row.resize(header_.fields.size());
   for (std::size_t i = 0; i < row.size(); ++i) readField(record, static_cast<int>(i), row[i]);
 }
 
-void Table::readBlob(std::span<const std::uint8_t> record, int field, Value& into) const {
+void TableReader::readBlob(std::span<const std::uint8_t> record, int field, Value& into) const {
   const FieldDescriptor& f = header_.fields[static_cast<std::size_t>(field)];
   const std::uint8_t* p = record.data() + f.offset;
   const int leader = f.size - kBlobDescriptorSize;
@@ -159,7 +142,7 @@ namespace {
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 }  // namespace
 
-RecordCursor::RecordCursor(const Table& table)
+RecordCursor::RecordCursor(const TableReader& table)
     : table_(table), recordSize_(table.header_.recordSize), nextBlock_(table.header_.firstBlock) {}
 
 DataBlockHeader RecordCursor::enterBlock(std::uint32_t block, bool readAhead) {
@@ -199,9 +182,13 @@ bool RecordCursor::next() {
   started_ = true;
   if (indexInBlock_ >= 0 && indexInBlock_ + 1 < recordsInBlock_) {
     ++indexInBlock_;
+    record_ = ConstBlockView(blockData_, recordSize_).recordAt(indexInBlock_);
     return true;
   }
-  if (loadNextBlock()) return true;
+  if (loadNextBlock()) {
+    record_ = ConstBlockView(blockData_, recordSize_).recordAt(indexInBlock_);
+    return true;
+  }
   indexInBlock_ = -1;
   recordsInBlock_ = 0;
   if (!ended_) {
@@ -225,6 +212,7 @@ void RecordCursor::moveTo(std::uint16_t block, int index, std::uint32_t recordNu
   if (index < 0 || index >= recordsInBlock_)
     throw CorruptFileError(table_.path_, "block " + std::to_string(block) + " holds no record " + std::to_string(index + 1));
   indexInBlock_ = index;
+  record_ = ConstBlockView(blockData_, recordSize_).recordAt(index);
   recordNumber_ = recordNumber;
   started_ = true;
 }
