@@ -18,8 +18,8 @@
 
 #include "app/testing/MainFixture.h"
 #include "engine/TableReader.h"
-#include "engine/ValidityTestFiles.h"
-#include "platform/FaultyStorage.h"
+#include "engine/testing/ValidityTestFiles.h"
+#include "platform/testing/FaultyStorage.h"
 #include "platform/Storage.h"
 #include "sample/SampleFolder.h"
 #include "templates/Schema.h"

@@ -12,9 +12,11 @@
 #include "engine/Codec.h"
 #include "engine/Dump.h"
 #include "engine/Errors.h"
+#include "engine/TableCreation.h"
 #include "engine/TableReader.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "engine/TableWriter.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
@@ -286,7 +288,7 @@ TEST(TableDamageTest, OwnTableShortLastBlockAndUnreadableBlobs) {
     storage.put("/t/own.db", bytes);
     storage.put("/t/own.mb", own.mb);
     std::ostringstream out;
-    const DumpSummary summary = dumpTable(Table(storage, "/t/own.db"), out);
+    const DumpSummary summary = dumpTable(TableReader(storage, "/t/own.db"), out);
     EXPECT_EQ(summary.records, OwnTable::kRecords);
     EXPECT_EQ(summary.unreadableRecords, 1u);
     EXPECT_EQ(summary.unreadableValues, 1u);
@@ -298,16 +300,16 @@ TEST(TableDamageTest, OwnTableMissingFilesAndPasswords) {
   const OwnTable own = writeOwnTable();
   MemoryStorage storage;
   storage.put("/t/own.db", own.db);
-  EXPECT_THROW(Table(storage, "/t/own.db"), NotFoundError) << "blob fields without a .mb";
+  EXPECT_THROW(TableReader(storage, "/t/own.db"), NotFoundError) << "blob fields without a .mb";
   storage.put("/t/OWN.MB", Bytes(100, 0));
-  EXPECT_THROW(Table(storage, "/t/own.db"), CorruptFileError) << "a .mb without its header block";
+  EXPECT_THROW(TableReader(storage, "/t/own.db"), CorruptFileError) << "a .mb without its header block";
 
   Bytes locked = own.db;
   codec::putU32(&locked[0x5C], 0x1234);
   storage.put("/t/locked.db", locked);
   storage.put("/t/locked.mb", own.mb);
   try {
-    Table table(storage, "/t/locked.db");
+    TableReader table(storage, "/t/locked.db");
     ADD_FAILURE() << "opened an encrypted table";
   } catch (const PasswordProtectedError& e) {
     EXPECT_STREQ(e.what(), "/t/locked.db is password protected");

@@ -15,8 +15,8 @@
 #include "engine/Dump.h"
 #include "engine/Errors.h"
 #include "engine/TableReader.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {

@@ -18,7 +18,7 @@
 #include "common/DateTime.h"
 #include "engine/FamilyRewrite.h"
 #include "platform/AsciiCase.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 #include "platform/IniFile.h"
 #include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "engine/TableCreation.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 #include "steps/testing/StepFixture.h"
 
 namespace dorven::steps {

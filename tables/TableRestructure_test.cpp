@@ -13,7 +13,7 @@
 #include "engine/SecondaryIndex.h"
 #include "engine/TableCreation.h"
 #include "engine/TableReader.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 #include "platform/testing/ScratchFolder.h"
 #include "tables/Catalogue.h"
 #include "tables/DatabaseError.h"
