@@ -8,9 +8,9 @@
 #include <set>
 #include <span>
 
+#include "app/ArchiveTableName.h"
 #include "app/ReconciliationCounting.h"
 #include "common/Procsfx.h"
-#include "steps/ArchiveTableName.h"
 
 namespace dorven::app::reconciliation {
 
@@ -175,7 +175,7 @@ void reconcileResidents(tables::Database& oldData, tables::Database& newData, co
 
 // An archive table's number from its file name ("ARCRES07.DB" gives 7); 0 for any other name.
 int archiveNumber(const std::string& fileName) {
-  return steps::archiveTableNumber(kArchivePrefix, fileName).value_or(0);
+  return archiveTableNumber(kArchivePrefix, fileName).value_or(0);
 }
 
 struct ArchiveFacts {

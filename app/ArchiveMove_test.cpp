@@ -2,7 +2,7 @@
 // of recording the move, changing the tables or undoing the move leaves,
 // once the folder is recovered, both tables as they were and nothing else.
 
-#include "steps/ArchiveMove.h"
+#include "app/ArchiveMove.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "engine/testdoubles/MemoryStorage.h"
 #include "platform/FaultyStorage.h"
 
-namespace dorven::steps {
+namespace dorven::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,4 +100,4 @@ TEST(ArchiveMoveStorageTest, AFailureAtAnyStepIsRecoveredToTheTablesAsTheyWere) 
 }
 
 }  // namespace
-}  // namespace dorven::steps
+}  // namespace dorven::app
