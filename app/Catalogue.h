@@ -48,7 +48,7 @@ struct Catalogue {
   }
   void PackParadoxTable(tables::Table& table, tables::Database& database) { tables::PackParadoxTable(table, database); }
 
-  // Every table and query above, each once.
+  // Every table and query of the catalogue, each once: what closing them all goes through.
   std::vector<tables::Dataset*> datasets();
 
   tables::Database Database1{"DORVENDB"};  // version 2 data

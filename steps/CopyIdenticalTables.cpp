@@ -1,7 +1,9 @@
 // The nine tables whose layout did not change, carried over last.
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/FolderChecks.h"
