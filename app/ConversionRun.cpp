@@ -326,13 +326,8 @@ void TMain::refuseRun(const std::string& reason) {
   }
 }
 
-std::vector<tables::Dataset*> TMain::allDatasets() {
-  return {&Table1, &Table2,  &Table3,  &Table4, &Table5, &Table6, &Table7, &Table8, &Table9,
-          &Table10, &Table12, &Table13, &Query1, &Query2, &Query3, &Query4, &Query5, &ResKeyNosQuery};
-}
-
 void TMain::CloseAllDatasets() {
-  for (tables::Dataset* dataset : allDatasets()) dataset->close();
+  for (tables::Dataset* dataset : datasets()) dataset->close();
 }
 
 void TMain::reconnectDatabases() {

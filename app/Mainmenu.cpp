@@ -104,7 +104,7 @@ TMain::TMain(MainEnvironment environment)
 }
 
 TMain::~TMain() {
-  for (tables::Dataset* dataset : allDatasets()) {
+  for (tables::Dataset* dataset : datasets()) {
     try {
       dataset->close();
     } catch (...) {

@@ -6,14 +6,14 @@
 #include <map>
 
 #include "app/ReconciliationCounting.h"
-#include "steps/TenthOfAPenny.h"
+#include "common/TenthOfAPenny.h"
 
 namespace dorven::app::reconciliation {
 
 namespace {
 
 bool makesEntry(const tables::Field* column) {
-  return !isBlank(column) && steps::BeyondTenthOfAPennyEitherWay(moneyOf(column));
+  return !isBlank(column) && BeyondTenthOfAPennyEitherWay(moneyOf(column));
 }
 
 // A room deposit is receipted from a penny; a key deposit, as every amount, from a tenth of one.
@@ -77,7 +77,7 @@ void readDeposits(tables::Database& oldData, LedgerFacts& facts) {
   const tables::Field* key = residents.field("KeyNo");
   const std::array<std::pair<const tables::Field*, bool (*)(double)>, 2> deposits{
       {{residents.field("DepositRoom"), roomDepositReceipted},
-       {residents.field("DepositKey"), steps::GreaterThanTenthOfAPenny}}};
+       {residents.field("DepositKey"), GreaterThanTenthOfAPenny}}};
   for (residents.first(); !residents.atEnd(); residents.next()) {
     for (const auto& [deposit, receipted] : deposits) {
       if (isBlank(deposit) || !receipted(deposit->asFloat())) continue;

@@ -8,11 +8,11 @@
 #include <set>
 #include <span>
 
+#include "app/ArchiveTableName.h"
 #include "app/ReconciliationCounting.h"
 #include "common/Procsfx.h"
+#include "common/TenthOfAPenny.h"
 #include "platform/AsciiCase.h"
-#include "steps/ArchiveTableName.h"
-#include "steps/TenthOfAPenny.h"
 
 namespace dorven::app::reconciliation {
 
@@ -109,7 +109,7 @@ void addCharges(OpenTable& residents, const ReconciliationChoices& choices, Char
   int charged = 0;
   for (int i = 0; i < 3; ++i) {
     const double amount = moneyOf(amounts[i]);
-    if (!steps::GreaterThanTenthOfAPenny(amount)) continue;
+    if (!GreaterThanTenthOfAPenny(amount)) continue;
     ++charged;
     ++facts.charges[i];
     if (!isBlank(perNight)) facts.standardAmounts[i][perNight->asBoolean() ? 1 : 0].insert(amount);
@@ -173,7 +173,7 @@ void reconcileResidents(tables::Database& oldData, tables::Database& newData, co
 
 // An archive table's number from its file name ("ARCRES07.DB" gives 7); 0 for any other name.
 int archiveNumber(const std::string& fileName) {
-  return steps::archiveTableNumber(kArchivePrefix, fileName).value_or(0);
+  return archiveTableNumber(kArchivePrefix, fileName).value_or(0);
 }
 
 struct ArchiveFacts {
@@ -196,7 +196,7 @@ ArchiveFacts readArchive(tables::Database& oldData, const std::string& fileName,
     if (!isBlank(departure) && wholeDay(departure->asDateTime()) >= wholeDay(choices.chargingFrom))
       ++facts.stillCharged;
     if (moneyOf(roomDeposit) >= 0.01) facts.depositsPence += pence(moneyOf(roomDeposit));
-    if (steps::GreaterThanTenthOfAPenny(moneyOf(keyDeposit))) facts.depositsPence += pence(moneyOf(keyDeposit));
+    if (GreaterThanTenthOfAPenny(moneyOf(keyDeposit))) facts.depositsPence += pence(moneyOf(keyDeposit));
   }
   return facts;
 }

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/ArchiveTableName.h"
 #include "app/testing/MainFixture.h"
 #include "engine/TableReader.h"
 #include "platform/FolderLock.h"
@@ -23,7 +24,6 @@
 #include "platform/testing/LockHolder.h"
 #include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
-#include "steps/ArchiveTableName.h"
 #include "templates/Schema.h"
 #include "templates/TemplateWriter.h"
 
@@ -162,7 +162,7 @@ std::multiset<std::int64_t> residentKeys(const fs::path& folder) {
   std::multiset<std::int64_t> keys;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name != "APPRES.DB" && !steps::isArchiveTableName("ARCRES", name)) continue;
+    if (name != "APPRES.DB" && !isArchiveTableName("ARCRES", name)) continue;
     const engine::TableReader table(platform::hostStorage(), entry.path());
     const int keyNo = *table.fieldIndex("KeyNo");
     for (engine::RecordCursor c = table.records(); c.next();) {

@@ -1,6 +1,6 @@
 #pragma once
-// A table of a database, named by its file name ("APPRES.DB", "Appres.db" or
-// "appres": matched without regard to case, ".db" when no extension), read in
+// A table of a database, named by its file name ("PEOPLE.DB", "People.db" or
+// "people": matched without regard to case, ".db" when no extension), read in
 // table order. Opened shared or exclusive: an exclusive open fails with
 // TableInUseError while another open of the same table exists in the program,
 // and any open fails while an exclusive one does (open queries do not count).

@@ -137,8 +137,8 @@ void AddFieldtoTable(Database& database, std::string_view tableName, std::string
     query.setSql({addFieldStatement(tableName, fieldName, sqlType, size, add)});
     query.execSql();
   } catch (const std::exception& error) {
-    // A second conversion of the same data meets the column already there:
-    // the data's faults are passed over, as the conversion expects; a
+    // A second run over the same data meets the column already there:
+    // the data's faults are passed over, as the callers expect; a
     // storage that fails would fail every later step too.
     if (isStorageFailure(error)) throw;
   }

@@ -15,7 +15,6 @@
 #include "engine/TableReader.h"
 #include "platform/testing/FaultyStorage.h"
 #include "platform/testing/ScratchFolder.h"
-#include "tables/Catalogue.h"
 #include "tables/DatabaseError.h"
 #include "tables/Query.h"
 #include "tables/testing/TablesFixture.h"
@@ -100,13 +99,13 @@ class Restructuring : public testing::TablesFixture {
 };
 
 TEST_F(Restructuring, AddFieldtoTableAddsBlankColumnsAndASecondRunChangesNothing) {
-  Catalogue main;
-  main.Database1.setFileSystem(platform::hostStorage(), std::make_shared<const platform::DriveMap>(
-                                                            std::vector<platform::DriveMap::Drive>{{'C', scratch_.path()}}));
-  main.Database1.params() = {"path=C:\\DATA"};
-  main.AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);
-  main.AddFieldtoTable("APPACC.DB", "Misc", "Money", 0, true);
-  main.AddFieldtoTable("APPACC.DB", "Flag", "character", 1, true);
+  Database database{"DORVENDB"};
+  database.setFileSystem(platform::hostStorage(), std::make_shared<const platform::DriveMap>(
+                                                      std::vector<platform::DriveMap::Drive>{{'C', scratch_.path()}}));
+  database.params() = {"path=C:\\DATA"};
+  AddFieldtoTable(database, "APPACC.DB", "CTax", "Money", 0, true);
+  AddFieldtoTable(database, "APPACC.DB", "Misc", "Money", 0, true);
+  AddFieldtoTable(database, "APPACC.DB", "Flag", "character", 1, true);
   std::vector<Layout> expected = original_;
   expected.push_back({"CTax", FieldType::Currency, 0});
   expected.push_back({"Misc", FieldType::Currency, 0});
@@ -117,15 +116,15 @@ TEST_F(Restructuring, AddFieldtoTableAddsBlankColumnsAndASecondRunChangesNothing
   EXPECT_EQ(content(), values);
 
   const std::string before = fileBytes();
-  main.AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);  // already there
-  main.AddFieldtoTable("APPNONE.DB", "CTax", "Money", 0, true);  // no such table
-  Table open(main.Database1, "APPACC.DB");
+  AddFieldtoTable(database, "APPACC.DB", "CTax", "Money", 0, true);  // already there
+  AddFieldtoTable(database, "APPNONE.DB", "CTax", "Money", 0, true);  // no such table
+  Table open(database, "APPACC.DB");
   open.open();
-  EXPECT_THROW(main.AddFieldtoTable("APPACC.DB", "Other", "Money", 0, true), TableInUseError);  // a lock
+  EXPECT_THROW(AddFieldtoTable(database, "APPACC.DB", "Other", "Money", 0, true), TableInUseError);  // a lock
   open.close();
   EXPECT_EQ(fileBytes(), before);
 
-  main.AddFieldtoTable("APPACC.DB", "Flag", "", 0, false);
+  AddFieldtoTable(database, "APPACC.DB", "Flag", "", 0, false);
   expected.pop_back();
   EXPECT_EQ(layout(), expected);
 }

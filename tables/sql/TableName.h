@@ -1,6 +1,6 @@
 #pragma once
 // Table names are file names matched without regard to case, with or without
-// the ".db" extension: "APPRES.DB", "Appres.db" and "appres" are one table.
+// the ".db" extension: "PEOPLE.DB", "People.db" and "people" are one table.
 
 #include <string>
 #include <string_view>

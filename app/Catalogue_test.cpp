@@ -1,22 +1,29 @@
-#include "tables/Catalogue.h"
+#include "app/Catalogue.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/Procsfx.h"
-#include "tables/DatabaseError.h"
 
-namespace dorven::tables {
+namespace dorven::app {
 namespace {
+
+using tables::BatchMode;
+using tables::Dataset;
+using tables::FieldDef;
+using tables::FieldType;
 
 TEST(Catalogue, NothingIsOpenAtCreationAndEachComponentHasItsDatabase) {
   Catalogue c;
   EXPECT_EQ(c.Database1.databaseName(), "DORVENDB");
   EXPECT_EQ(c.Database2.databaseName(), "LEDVIADB");
-  for (const Dataset* d : std::initializer_list<const Dataset*>{
-           &c.Table1, &c.Query2, &c.Table4, &c.Table5, &c.Query1, &c.Table8, &c.Table6, &c.Table7, &c.Query3,
-           &c.Table9, &c.Query5, &c.Table12, &c.Table10, &c.ResKeyNosQuery, &c.Table2, &c.Table3, &c.Query4,
-           &c.Table13})
-    EXPECT_FALSE(d->active());
+  const std::vector<Dataset*> components{&c.Table1,  &c.Query2,  &c.Table4, &c.Table5,  &c.Query1,
+                                         &c.Table8,  &c.Table6,  &c.Table7, &c.Query3,  &c.Table9,
+                                         &c.Query5,  &c.Table12, &c.Table10, &c.ResKeyNosQuery, &c.Table2,
+                                         &c.Table3,  &c.Query4,  &c.Table13};
+  // What closes them at the end of a run and with the window: each once.
+  EXPECT_THAT(c.datasets(), ::testing::UnorderedElementsAreArray(components));
+  for (const Dataset* d : components) EXPECT_FALSE(d->active());
   EXPECT_EQ(&c.Table6.database(), &c.Database1);
   EXPECT_EQ(&c.Table7.database(), &c.Database2);
   EXPECT_EQ(&c.ResKeyNosQuery.database(), &c.Database2);
@@ -46,4 +53,4 @@ TEST(Catalogue, TheSessionReportsTheFolderOfTheVersionTwoDatabase) {
 }
 
 }  // namespace
-}  // namespace dorven::tables
+}  // namespace dorven::app

@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Catalogue.h"
 #include "engine/TableCreation.h"
-#include "tables/Catalogue.h"
 #include "tables/DatabaseError.h"
 #include "tables/testing/TablesFixture.h"
 
-namespace dorven::tables {
+namespace dorven::app {
 namespace {
 
+using namespace tables;
 using engine::FieldKind;
 
 engine::TableDefinition definitionFromDefs(const std::vector<FieldDef>& defs) {
@@ -39,7 +40,7 @@ Variant money(double v) { return Variant::floating(v); }
 Variant integer(std::int64_t v) { return Variant::integer(v); }
 Variant logical(bool b) { return Variant::logical(b); }
 
-class DesignQueries : public testing::TablesFixture {
+class DesignQueries : public tables::testing::TablesFixture {
  protected:
   void SetUp() override {
     auto drives = std::make_shared<const platform::DriveMap>(std::vector<platform::DriveMap::Drive>{{'C', scratch_.path()}});
@@ -198,4 +199,4 @@ TEST_F(DesignQueries, ResidentsComponentBindsTheVersionTwoLayoutButNotAWiderTitl
 }
 
 }  // namespace
-}  // namespace dorven::tables
+}  // namespace dorven::app

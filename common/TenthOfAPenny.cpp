@@ -1,8 +1,8 @@
-#include "steps/TenthOfAPenny.h"
+#include "common/TenthOfAPenny.h"
 
 #include <limits>
 
-namespace dorven::steps {
+namespace dorven {
 
 bool GreaterThanTenthOfAPenny(double amount) {
   if constexpr (std::numeric_limits<long double>::digits >= 64)
@@ -19,4 +19,4 @@ bool greaterThanTenthOfAPennyExtended(double amount) { return static_cast<long d
 
 bool greaterThanTenthOfAPennyDouble(double amount) { return amount >= 0.001; }
 
-}  // namespace dorven::steps
+}  // namespace dorven

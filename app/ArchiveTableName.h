@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace dorven::steps {
+namespace dorven::app {
 
 // The archive tables cannot be numbered on from `file`: its 7th and 8th
 // characters are not a number, or the numbering came round to a full table
@@ -55,4 +55,4 @@ struct ArchiveChoice {
 ArchiveChoice chooseArchiveTable(const std::string& prefix, const std::optional<std::string>& lastFound,
                                  const std::function<std::optional<std::uint64_t>(const std::string&)>& tableSize);
 
-}  // namespace dorven::steps
+}  // namespace dorven::app

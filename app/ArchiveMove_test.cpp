@@ -2,7 +2,7 @@
 // of recording the move, changing the tables or undoing the move leaves,
 // once the folder is recovered, both tables as they were and nothing else.
 
-#include "steps/ArchiveMove.h"
+#include "app/ArchiveMove.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "platform/testing/MemoryStorage.h"
 #include "platform/testing/FaultyStorage.h"
 
-namespace dorven::steps {
+namespace dorven::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,4 +101,4 @@ TEST(ArchiveMoveStorageTest, AFailureAtAnyStepIsRecoveredToTheTablesAsTheyWere) 
 }
 
 }  // namespace
-}  // namespace dorven::steps
+}  // namespace dorven::app

@@ -24,7 +24,7 @@
 
 #include "platform/Storage.h"
 
-namespace dorven::steps {
+namespace dorven::app {
 
 inline constexpr const char* kArchivePlanFile = "ARCHIVING.dvplan";
 
@@ -85,4 +85,4 @@ std::optional<ArchivePlan> recoverArchiveMove(platform::Storage& storage, const 
 // changing anything, and changes nothing.
 void checkArchiveRecovery(platform::Storage& storage, const std::filesystem::path& folder);
 
-}  // namespace dorven::steps
+}  // namespace dorven::app

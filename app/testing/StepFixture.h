@@ -23,7 +23,7 @@
 #include "templates/Schema.h"
 #include "templates/TemplateWriter.h"
 
-namespace dorven::steps::testing {
+namespace dorven::app::testing {
 
 // A record given by field name (any case); fields left out are null.
 using OldRecord = std::map<std::string, engine::Value>;
@@ -133,4 +133,4 @@ class StepFixture : public ::testing::Test {
   std::unique_ptr<app::TMain> main_;
 };
 
-}  // namespace dorven::steps::testing
+}  // namespace dorven::app::testing

@@ -4,7 +4,7 @@
 // amount stored as the 64-bit float nearest 0.001 counts (it lies just above
 // 0.001) while any smaller float does not.
 
-namespace dorven::steps {
+namespace dorven {
 
 // The comparison the conversion makes, the same on every platform.
 bool GreaterThanTenthOfAPenny(double amount);
@@ -23,4 +23,4 @@ bool greaterThanTenthOfAPennyExtended(double amount);
 // it exactly when it is at least the float nearest 0.001.
 bool greaterThanTenthOfAPennyDouble(double amount);
 
-}  // namespace dorven::steps
+}  // namespace dorven

@@ -1,6 +1,9 @@
-#include "tables/Catalogue.h"
+#include "app/Catalogue.h"
 
-namespace dorven::tables {
+namespace dorven::app {
+
+using tables::FieldDef;
+using tables::FieldType;
 
 namespace {
 
@@ -83,4 +86,9 @@ Catalogue::Catalogue() {
   ResKeyNosQuery.setSql({"select Keyno,Oldkeyno from appres"});
 }
 
-}  // namespace dorven::tables
+std::vector<tables::Dataset*> Catalogue::datasets() {
+  return {&Table1, &Table2,  &Table3,  &Table4, &Table5, &Table6, &Table7, &Table8, &Table9,
+          &Table10, &Table12, &Table13, &Query1, &Query2, &Query3, &Query4, &Query5, &ResKeyNosQuery};
+}
+
+}  // namespace dorven::app

@@ -1,9 +1,9 @@
-#include "steps/ItemCodes.h"
+#include "app/ItemCodes.h"
 
 #include <cassert>
 #include <functional>
 
-namespace dorven::steps {
+namespace dorven::app {
 
 std::size_t ItemCodes::KeyHash::operator()(const Key& key) const {
   return std::hash<std::string>{}(key.item) * 31 + std::hash<std::int64_t>{}(key.itemType);
@@ -31,4 +31,4 @@ void ItemCodes::readAll(tables::Table& items) {
     codes_.emplace(Key{itemType.asInteger(), item.asString()}, static_cast<std::int32_t>(keyno.asInteger()));
 }
 
-}  // namespace dorven::steps
+}  // namespace dorven::app

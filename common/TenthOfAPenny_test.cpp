@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "steps/TenthOfAPenny.h"
+#include "common/TenthOfAPenny.h"
 
-namespace dorven::steps {
+namespace dorven {
 namespace {
 
 struct Case {
@@ -80,4 +80,4 @@ TEST(TenthOfAPenny, ExtendedComparisonGivesTheSameAnswers) {
 }
 
 }  // namespace
-}  // namespace dorven::steps
+}  // namespace dorven

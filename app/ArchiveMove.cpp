@@ -1,4 +1,4 @@
-#include "steps/ArchiveMove.h"
+#include "app/ArchiveMove.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "platform/AsciiCase.h"
 #include "tables/OpenTables.h"
 
-namespace dorven::steps {
+namespace dorven::app {
 
 namespace fs = std::filesystem;
 
@@ -302,4 +302,4 @@ std::optional<ArchivePlan> recoverArchiveMove(platform::Storage& storage, const 
 
 void checkArchiveRecovery(platform::Storage& storage, const fs::path& folder) { assessArchiveMove(storage, folder); }
 
-}  // namespace dorven::steps
+}  // namespace dorven::app

@@ -14,7 +14,7 @@
 #include "tables/OpenTables.h"
 #include "tables/Table.h"
 
-namespace dorven::steps {
+namespace dorven::app {
 
 class ItemCodes {
  public:
@@ -43,4 +43,4 @@ class ItemCodes {
   std::unordered_map<Key, std::int32_t, KeyHash> codes_;
 };
 
-}  // namespace dorven::steps
+}  // namespace dorven::app

@@ -1,4 +1,4 @@
-#include "steps/ArchiveTableName.h"
+#include "app/ArchiveTableName.h"
 
 #include <cctype>
 #include <limits>
@@ -7,7 +7,7 @@
 
 #include "platform/AsciiCase.h"
 
-namespace dorven::steps {
+namespace dorven::app {
 
 ArchiveNamingError::ArchiveNamingError(const std::string& file, const std::string& what)
     : std::runtime_error(file + ": " + what), file_(file) {}
@@ -58,4 +58,4 @@ ArchiveChoice chooseArchiveTable(const std::string& prefix, const std::optional<
   }
 }
 
-}  // namespace dorven::steps
+}  // namespace dorven::app
