@@ -14,7 +14,8 @@ class WindowForCopy : public tables::CopyWindow {
   explicit WindowForCopy(TMain& main) : main_(main) {}
 
   bool OldTableExists(const std::string& fileName) override {
-    return FileExistsAt(main_.Environment().drives, main_.RunSettings.OldDataDir + fileName);
+    return FileExistsAt(main_.Environment().storage, main_.Environment().drives,
+                        main_.RunSettings.OldDataDir + fileName);
   }
   void DoLog(std::string_view text, bool Started) override { main_.DoLog(text, Started); }
   void SetProgress(int position) override { main_.ProgressBar2.setPosition(position); }
