@@ -384,7 +384,7 @@ TEST_F(FullDiskTest, TheRunsOwnFilesInTheTargetNameTheFileAndTheCause) {
     fs::path leftover;  // must not stay behind cut short
   };
   const Case cases[] = {
-      {"the copy of the settings file", "/run/new/DORVENP.INI>", "write",
+      {"the copy of the settings file", "/run/new/DORVENP.INI>", "pwrite64",
        settingsCopy + ": cannot write: No space left on device (" + (target / "DORVENP.INI").string() + ")", true,
        target / "DORVENP.INI"},
       {"the reconciliation's report", "/run/new/dorvenconv-report.txt>", "pwrite64",
