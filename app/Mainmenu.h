@@ -26,14 +26,17 @@
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
 #include "platform/HeartbeatStorage.h"
+#include "platform/Storage.h"
 
 namespace dorven::app {
 
 // Where the window lives: the drive map through which every drive path is
-// reached, the clock, the dialogs, and the drive path of the running program
-// (its folder holds the template folder).
+// reached, the storage through which every file and folder is (the host's, or
+// a test's), the clock, the dialogs, and the drive path of the running
+// program (its folder holds the template folder). The storage outlives the window.
 struct MainEnvironment {
   const platform::DriveMap& drives;
+  platform::Storage& storage;
   const platform::Clock& clock;
   Dialogs& dialogs;
   std::string programPath;

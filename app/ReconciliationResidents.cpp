@@ -3,13 +3,13 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <span>
 
 #include "app/ArchiveTableName.h"
 #include "app/ReconciliationCounting.h"
+#include "platform/Storage.h"
 #include "common/Procsfx.h"
 #include "common/TenthOfAPenny.h"
 #include "platform/AsciiCase.h"
@@ -229,8 +229,8 @@ std::int64_t reconcileArchives(tables::Database& oldData, tables::Database& newD
 
   // Two names of one number (ARCRES05.DB, ARCRES005.DB) are two tables.
   std::multimap<int, std::string> later;
-  for (const auto& entry : std::filesystem::directory_iterator(oldData.hostFolder())) {
-    const std::string fileName = entry.path().filename().string();
+  for (const platform::FolderEntry& entry : oldData.storage().list(oldData.hostFolder())) {
+    const std::string& fileName = entry.name;
     if (archiveNumber(fileName) >= kFirstArchiveNotConverted) later.emplace(archiveNumber(fileName), fileName);
   }
   for (const auto& [number, fileName] : later) {

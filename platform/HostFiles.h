@@ -1,7 +1,6 @@
 #pragma once
-// The host's half of resolving drive paths (the names in a host folder, read
-// often enough that they skip the Storage's examination of each entry), and
-// the host's copy of a file.
+// The host's half of resolving drive paths: the names in a host folder, read
+// often enough that they skip the Storage's examination of each entry.
 // Private to the platform layer.
 
 #include <filesystem>
@@ -10,10 +9,6 @@
 #include <string_view>
 
 namespace dorven::platform {
-
-// Copies as FileFunctions' copyFile does, with sequential writes.
-void copyHostFile(const std::filesystem::path& source, const std::string& shownSource,
-                  const std::filesystem::path& target, const std::string& shownTarget);
 
 // Calls visit with the name of each entry of folder but "." and "..", cheaply
 // enough to run once per name resolved; false when the folder does not exist

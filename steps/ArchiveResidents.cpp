@@ -49,7 +49,7 @@ void TMain::ArchiveResidents(const Control*) {
       Query4.clearSql();
       SetCursor(Cursor::Normal);
       if (!archiveMoveFailed_) {
-        platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)));
+        platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)), env_.storage);
         settings.writeString("Archiving", "Archived up to", DateToText(cutOff));
       }
     }

@@ -32,7 +32,7 @@ void TMain::CopyIdenticalTables() {
 
 void TMain::CopyThisTable(const std::string& TableName) {
   const std::string fileName = TableName + ".db";
-  if (!FileExistsAt(env_.drives, RunSettings.OldDataDir + fileName)) return;
+  if (!FileExistsAt(env_.storage, env_.drives, RunSettings.OldDataDir + fileName)) return;
   DoLog(TableName, true);
   Table2.close();
   Table2.setTableName(fileName);
@@ -45,7 +45,7 @@ void TMain::CopyThisTable(const std::string& TableName) {
 
 void TMain::CopyThisTableNewKeyNos(const std::string& TableName, bool Bank) {
   const std::string fileName = TableName + ".db";
-  if (!FileExistsAt(env_.drives, RunSettings.OldDataDir + fileName)) return;
+  if (!FileExistsAt(env_.storage, env_.drives, RunSettings.OldDataDir + fileName)) return;
   DoLog(TableName, true);
   Table2.close();
   Table2.setTableName(fileName);

@@ -79,7 +79,8 @@ class StepFixture : public ::testing::Test {
   // (dates, debit choice, check boxes) through window().
   app::TMain& window() {
     if (!main_) {
-      main_ = std::make_unique<app::TMain>(app::MainEnvironment{drives_, clock_, dialogs_, kProgram});
+      main_ = std::make_unique<app::TMain>(
+          app::MainEnvironment{drives_, platform::hostStorage(), clock_, dialogs_, kProgram});
       main_->FormCreate(app::FolderSetUp::Skip);
       main_->DateTimePicker1.setDate(EncodeDate(2016, 3, 15));
     }

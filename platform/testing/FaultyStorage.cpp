@@ -90,6 +90,27 @@ FaultyStorage::FaultyStorage(Storage& real) : real_(real) {}
 
 void FaultyStorage::failAt(int operation) { failAt_ = operation; }
 
+namespace {
+
+// The path without `.`, `..` or a trailing separator, so that "D/NEW/" is "D/NEW".
+std::filesystem::path plainly(const std::filesystem::path& path) {
+  std::filesystem::path normal = path.lexically_normal();
+  return normal.has_filename() ? normal : normal.parent_path();
+}
+
+}  // namespace
+
+void FaultyStorage::failLooksAt(const std::filesystem::path& path) { unreadable_.push_back(plainly(path)); }
+
+void FaultyStorage::failListsOf(const std::filesystem::path& folder) { unlistable_.push_back(plainly(folder)); }
+
+void FaultyStorage::look(const std::vector<std::filesystem::path>& failing, const std::filesystem::path& path,
+                         const char* what) const {
+  requireAlive(path);
+  if (std::find(failing.begin(), failing.end(), plainly(path)) != failing.end())
+    throw IoError(path, std::string(what) + ": " + std::strerror(EIO), {EIO, std::generic_category()});
+}
+
 void FaultyStorage::crashAt(int operation) { crashAt_ = operation; }
 
 void FaultyStorage::limitBytes(std::uint64_t bytes) { bytesLeft_ = bytes; }
@@ -149,18 +170,28 @@ bool FaultyStorage::exists(const std::filesystem::path& path) {
 }
 
 std::optional<EntryInfo> FaultyStorage::examine(const std::filesystem::path& path, Links links) {
-  requireAlive(path);
+  look(unreadable_, path, "examine failed");
   return real_.examine(path, links);
 }
 
 std::vector<FolderEntry> FaultyStorage::list(const std::filesystem::path& folder) {
-  requireAlive(folder);
+  look(unlistable_, folder, "list failed");
   return real_.list(folder);
 }
 
 void FaultyStorage::createFolder(const std::filesystem::path& folder) {
   beginMutation(folder, "create folder");
   real_.createFolder(folder);
+}
+
+std::unique_ptr<FileLock> FaultyStorage::lockFile(const std::filesystem::path& file) {
+  look(unreadable_, file, "cannot open the lock file");
+  return real_.lockFile(file);
+}
+
+bool FaultyStorage::recordLockedByAnother(const std::filesystem::path& file) {
+  look(unreadable_, file, "cannot open to look for locks");
+  return real_.recordLockedByAnother(file);
 }
 
 }  // namespace dorven::platform

@@ -2,11 +2,12 @@
 // A Storage for tests that fails on purpose. It passes every call to the
 // Storage it wraps and counts the mutating operations: creating a file
 // (opening it with CreateNew or CreateOrTruncate), writeAt, truncate, sync,
-// rename, remove, syncFolder and createFolder. The N-th such operation,
-// counted from 1, can be made to fail once, like a disk error, or to "crash":
-// that operation and every later call of any kind, reads and listings
-// included, then throw SimulatedCrash and nothing more reaches the disk, as
-// if the process had been killed there. A byte budget simulates a full disk.
+// rename, remove, syncFolder and createFolder (taking a lock is not one).
+// The N-th such operation, counted from 1, can be made to fail once, like a
+// disk error, or to "crash": that operation and every later call of any
+// kind, reads and listings included, then throw SimulatedCrash and nothing
+// more reaches the disk, as if the process had been killed there. A byte
+// budget simulates a full disk, and a path can be made unreadable.
 // The FaultyStorage must outlive the files it opened.
 
 #include "platform/Storage.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace dorven::platform {
 
@@ -38,6 +40,14 @@ class FaultyStorage final : public Storage {
   // them writes what fits and throws IoError "No space left on device".
   void limitBytes(std::uint64_t bytes);
 
+  // Every examine, lockFile and recordLockedByAnother of path (however
+  // spelt: a trailing separator, `.` or `..`) throws IoError, as the host's
+  // would for a failing disk (EIO).
+  void failLooksAt(const std::filesystem::path& path);
+  // Every list of folder (however spelt) throws IoError the same way; the
+  // folder itself can still be examined.
+  void failListsOf(const std::filesystem::path& folder);
+
   // Mutating operations attempted so far, the failed or crashing one included.
   int operations() const { return operations_; }
   bool crashed() const { return crashed_; }
@@ -51,6 +61,8 @@ class FaultyStorage final : public Storage {
   std::optional<EntryInfo> examine(const std::filesystem::path& path, Links links) override;
   std::vector<FolderEntry> list(const std::filesystem::path& folder) override;
   void createFolder(const std::filesystem::path& folder) override;
+  std::unique_ptr<FileLock> lockFile(const std::filesystem::path& file) override;
+  bool recordLockedByAnother(const std::filesystem::path& file) override;
 
  private:
   friend class FaultyReader;
@@ -58,6 +70,9 @@ class FaultyStorage final : public Storage {
 
   // Throws SimulatedCrash once the storage has crashed.
   void requireAlive(const std::filesystem::path& path) const;
+  // Throws IoError "what: Input/output error" when path is among failing.
+  void look(const std::vector<std::filesystem::path>& failing, const std::filesystem::path& path,
+            const char* what) const;
   // Counts one mutating operation named `what` on `path` and throws when it
   // is the one chosen to fail or crash.
   void beginMutation(const std::filesystem::path& path, const char* what);
@@ -70,6 +85,8 @@ class FaultyStorage final : public Storage {
   std::optional<int> crashAt_;
   std::optional<std::uint64_t> bytesLeft_;
   bool crashed_ = false;
+  std::vector<std::filesystem::path> unreadable_;
+  std::vector<std::filesystem::path> unlistable_;
 };
 
 }  // namespace dorven::platform

@@ -187,5 +187,49 @@ TEST_F(FaultyStorageTest, AFullDiskWritesWhatFitsThenFailsLikeTheHost) {
   EXPECT_EQ(message.substr(message.find(": ")), std::string(": write failed: ") + std::strerror(error));
 }
 
+// A path made unreadable fails every look at it (a folder made unlistable,
+// every listing), whatever spelling reaches it, as a failing disk would;
+// other paths and the counted operations go on.
+TEST_F(FaultyStorageTest, APathMadeUnreadableFailsEveryLookAtIt) {
+  fs::create_directories(at("sub"));
+  put("sub/LOCK", "");
+  FaultyStorage faulty(hostStorage());
+  faulty.failLooksAt(at("sub/"));
+  faulty.failLooksAt(at("sub/LOCK"));
+  faulty.failListsOf(at("sub"));
+  const std::string eio = std::strerror(EIO);
+  struct Case {
+    const char* what;
+    std::function<void()> look;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"examine", [&] { faulty.examine(at("sub"), Links::Follow); }, "examine failed: " + eio},
+      {"examine through ..", [&] { faulty.examine(at("sub/x/.."), Links::DoNotFollow); }, "examine failed: " + eio},
+      {"list", [&] { faulty.list(at("sub/")); }, "list failed: " + eio},
+      {"lock", [&] { faulty.lockFile(at("sub/LOCK")); }, "cannot open the lock file: " + eio},
+      {"look for locks", [&] { faulty.recordLockedByAnother(at("sub/LOCK")); },
+       "cannot open to look for locks: " + eio},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.look();
+      ADD_FAILURE() << "no IoError";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.reason(), c.reason);
+      EXPECT_EQ(error.code(), std::errc::io_error);
+    }
+  }
+  EXPECT_TRUE(faulty.examine(at("a.txt"), Links::Follow));
+  EXPECT_EQ(faulty.list(folder_).size(), 2u);
+  FaultyStorage listless(hostStorage());
+  listless.failListsOf(at("sub"));
+  EXPECT_TRUE(listless.examine(at("sub"), Links::Follow));
+  EXPECT_THROW(listless.list(at("sub")), IoError);
+  EXPECT_TRUE(faulty.lockFile(at("a.txt")));
+  EXPECT_EQ(faulty.operations(), 0);
+}
+
 }  // namespace
 }  // namespace dorven::platform

@@ -79,6 +79,16 @@ class MemoryStorage final : public platform::Storage {
     if (exists(folder)) throw platform::IoError(folder, "create folder failed: File exists");
     folders.insert(folder.string());
   }
+  // One holder at a time per file; no other process can hold a record lock.
+  std::unique_ptr<platform::FileLock> lockFile(const std::filesystem::path& file) override {
+    if (!exists(file)) put(file, {});
+    if (!locked_.insert(file.string()).second) return nullptr;
+    return std::make_unique<Lock>(this, file.string(), examine(file, platform::Links::DoNotFollow)->identity);
+  }
+  bool recordLockedByAnother(const std::filesystem::path& file) override {
+    if (isFolder(file)) throw platform::IoError(file, "not a plain file");
+    return false;
+  }
 
  private:
   // The name below folder of the entry that holds path, if folder holds it.
@@ -97,6 +107,20 @@ class MemoryStorage final : public platform::Storage {
       if (childOf(path, name)) return true;
     return false;
   }
+
+  class Lock final : public platform::FileLock {
+   public:
+    Lock(MemoryStorage* owner, std::string file, platform::EntryIdentity identity)
+        : owner_(owner), file_(std::move(file)), identity_(identity) {}
+    ~Lock() override { owner_->locked_.erase(file_); }
+    platform::EntryIdentity identity() const override { return identity_; }
+
+   private:
+    MemoryStorage* owner_;
+    std::string file_;
+    platform::EntryIdentity identity_;
+  };
+  std::set<std::string> locked_;
 
   std::shared_ptr<Bytes> find(const std::filesystem::path& path) {
     auto it = files.find(path.string());

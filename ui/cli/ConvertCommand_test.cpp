@@ -57,7 +57,8 @@ class ConvertCommandTest : public ::testing::Test {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const ConvertContext context{drives_, clock_, "C:\\CONV\\dorvenconv-cli", in, inIsTerminal, errIsTerminal};
+    const ConvertContext context{
+        drives_, platform::hostStorage(), clock_, "C:\\CONV\\dorvenconv-cli", in, inIsTerminal, errIsTerminal};
     const int status = runConvert(context, args, out, err);
     return {status, out.str(), err.str()};
   }

@@ -8,13 +8,13 @@
 
 namespace dorven::ui {
 
-int runDump(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int runDump(platform::Storage& storage, std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << "usage: dorvenconv-cli dump TABLE.db\n";
     return kExitUsage;
   }
   try {
-    engine::TableReader table(platform::hostStorage(), args[0]);
+    engine::TableReader table(storage, args[0]);
     engine::DumpSummary summary = engine::dumpTable(table, out);
     out.flush();
     return summary.unreadableValues == 0 ? kExitOk : kExitFailure;

@@ -253,7 +253,7 @@ TEST_F(FaultSurvivalTest, ATableHeldExclusivelyIsLeftAsItWas) {
   const app::testing::FixedClock clock({{2016, 5, 10}, {14, 3, 27}});
   std::istringstream in;
   std::ostringstream out, err;
-  const ConvertContext context{drives, clock, program, in};
+  const ConvertContext context{drives, platform::hostStorage(), clock, program, in};
   const std::vector<std::string> args = {"--old", old().string(), "--new", (area_.path() / "run/new").string(),
                                          "--yes", "--archive-before", "2015-01-01"};
   const int status = runConvert(context, args, out, err);
@@ -384,7 +384,7 @@ TEST_F(FullDiskTest, TheRunsOwnFilesInTheTargetNameTheFileAndTheCause) {
     fs::path leftover;  // must not stay behind cut short
   };
   const Case cases[] = {
-      {"the copy of the settings file", "/run/new/DORVENP.INI>", "write",
+      {"the copy of the settings file", "/run/new/DORVENP.INI>", "pwrite64",
        settingsCopy + ": cannot write: No space left on device (" + (target / "DORVENP.INI").string() + ")", true,
        target / "DORVENP.INI"},
       {"the reconciliation's report", "/run/new/dorvenconv-report.txt>", "pwrite64",
