@@ -123,6 +123,42 @@ TEST(KeyedTableWriterTest, RecordsStayInKeyOrderThroughSplitsAndTheIndexFollows)
   expectIndexMatchesData(storage, kTable, kIndex);
 }
 
+// Records so long that a block holds only a few: a split must leave every
+// block within its capacity, one record a block included, wherever the key lands.
+TEST(KeyedTableWriterTest, LongRecordsSplitWithinTheBlockWhereverTheKeyLands) {
+  struct Case {
+    int textSize;
+    int recordsPerBlock;
+  };
+  for (const Case c : {Case{255, 1}, Case{100, 2}, Case{50, 3}}) {
+    SCOPED_TRACE(c.recordsPerBlock);
+    MemoryStorage storage;
+    TableDefinition definition = keyedDefinition();
+    definition.fields = {{"Key", FieldKind::Long, 4}, {"Text", FieldKind::Alpha, c.textSize}, {"Pad", FieldKind::Alpha, 255}};
+    createTable(storage, kTable, definition);
+    ASSERT_EQ(TableReader(storage, kTable).header().recordsPerBlock(), c.recordsPerBlock);
+    std::map<std::int64_t, std::string> model;
+    std::mt19937 random(5);
+    {
+      TableWriter writer(storage, kTable);
+      for (std::int64_t key : {10, 30, 20, 5, 25, 40, 35, 15}) {
+        writer.append({key, std::to_string(key)});
+        model[key] = std::to_string(key);
+      }
+      for (int i = 0; i < 120; ++i) {
+        const std::int64_t key = static_cast<std::int64_t>(random() % 1000) + 100;
+        if (model.count(key)) continue;
+        writer.append({key, std::to_string(key)});
+        model[key] = std::to_string(key);
+      }
+      writer.close();
+    }
+    const std::vector<std::pair<std::int64_t, std::string>> expected(model.begin(), model.end());
+    EXPECT_EQ(readRows(storage), expected);
+    expectIndexMatchesData(storage, kTable, kIndex);
+  }
+}
+
 TEST(KeyedTableWriterTest, AppendsInKeyOrderWriteEachBlockOnceAndInsertsBetweenStayInOrder) {
   MemoryStorage storage;
   TableDefinition definition = keyedDefinition();

@@ -177,11 +177,14 @@ std::uint32_t TableWriter::insertKeyed() {
   const BlockView upper(upperBytes.data(), size);
   DataBlockHeader uh{h.next, oldNumber, 0};
   const bool appendAtEnd = e + 1 == index_.size() && pos == h.records;
-  const int keep = appendAtEnd ? h.records : h.records / 2;
+  // A block of one record has no middle: the record stays below a key that
+  // lands after it and moves up for one that lands before it, so the new
+  // record always finds room.
+  const int keep = appendAtEnd ? h.records : capacity == 1 ? pos : h.records / 2;
   lower.split(keep, h.records, upper);
   uh.records = h.records - keep;
   h.records = keep;
-  if (pos <= keep && !appendAtEnd)
+  if (pos <= keep && keep < capacity && !appendAtEnd)
     insertInto(lower, h, pos);
   else
     insertInto(upper, uh, pos - keep);
