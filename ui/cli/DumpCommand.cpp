@@ -4,6 +4,7 @@
 #include "engine/Errors.h"
 #include "engine/Table.h"
 #include "platform/Storage.h"
+#include "platform/Utf8Path.h"
 #include "ui/cli/Commands.h"
 
 namespace dorven::ui {
@@ -14,7 +15,7 @@ int runDump(std::span<const std::string> args, std::ostream& out, std::ostream& 
     return kExitUsage;
   }
   try {
-    engine::Table table(platform::hostStorage(), args[0]);
+    engine::Table table(platform::hostStorage(), platform::pathFromUtf8(args[0]));
     engine::DumpSummary summary = engine::dumpTable(table, out);
     out.flush();
     return summary.unreadableValues == 0 ? kExitOk : kExitFailure;

@@ -1,10 +1,7 @@
-// dorvenconv-cli: dispatches to one command by its name.
+#include "ui/cli/CommandLine.h"
 
 #include <iostream>
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "ui/cli/Commands.h"
 #include "ui/cli/ConvertCommand.h"
@@ -32,8 +29,9 @@ void printUsage(std::ostream& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+namespace dorven::ui {
+
+int runCommandLine(std::span<const std::string> args) {
   if (args.empty()) {
     printUsage(std::cerr);
     return dorven::ui::kExitUsage;
@@ -43,8 +41,10 @@ int main(int argc, char** argv) {
     return dorven::ui::kExitOk;
   }
   for (const Command& c : kCommands)
-    if (args[0] == c.name) return c.run(std::span(args).subspan(1), std::cout, std::cerr);
+    if (args[0] == c.name) return c.run(args.subspan(1), std::cout, std::cerr);
   std::cerr << "dorvenconv-cli: unknown command '" << args[0] << "'\n";
   printUsage(std::cerr);
   return dorven::ui::kExitUsage;
 }
+
+}  // namespace dorven::ui
