@@ -13,8 +13,8 @@ namespace dorven::platform {
 // keeps the name it was given, and so do all after it. Throws FileError,
 // naming both entries, when a component matches two entries that differ only
 // in case, or when a folder on the way cannot be read. On Windows, whose file
-// system matches names without regard to case itself, the components are
-// taken as given and nothing is listed.
+// system matches names without regard to case itself, each name is looked up
+// rather than listed, and no two entries can differ only in case.
 std::filesystem::path resolveNames(const std::filesystem::path& root, const DrivePath& path);
 
 }  // namespace dorven::platform

@@ -34,12 +34,13 @@ class HeldFile {
     ::CloseHandle(childIn);
     ::CloseHandle(childOut);
     if (!started) throw std::runtime_error("cannot start the holding process");
-    // Its first line says that it holds the file; an end of output that it could not.
+    // Its first line says that it holds the file (in text mode, so ending in
+    // "\r\n"); an end of output that it could not.
     std::string line;
     char byte = 0;
     DWORD got = 0;
     while (byte != '\n' && ::ReadFile(fromChild_, &byte, 1, &got, nullptr) && got == 1) line += byte;
-    if (line != "held\n") {
+    if (line.rfind("held", 0) != 0) {
       release();
       throw std::runtime_error("the holding process could not open " + file.string());
     }
