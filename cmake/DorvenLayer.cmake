@@ -1,6 +1,8 @@
 # One static library per layer folder, built from every .cpp below it, and one
 # GoogleTest executable from its *_test.cpp files. Sources ending in _posix or
-# _windows are platform code, chosen here rather than by #ifdef in the logic.
+# _windows (and their tests, _posix_test and _windows_test) are platform code,
+# chosen here rather than by #ifdef in the logic. On Windows the test files of
+# DORVEN_LINUX_ONLY_TESTS (cmake/WindowsTests.cmake) are left out.
 # INTO other: the folder's sources join the library of layer `other` (a folder
 # holding the members of a class another layer declares); its tests still run
 # on their own.

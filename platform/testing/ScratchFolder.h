@@ -21,6 +21,8 @@ class ScratchFolder {
       name << "dorven-" << std::hex << random() << random();
       path_ = std::filesystem::temp_directory_path() / name.str();
     } while (!std::filesystem::create_directory(path_));
+    // The owner's alone, as a temporary folder should be.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
   }
   ~ScratchFolder() {
     std::error_code ignored;
