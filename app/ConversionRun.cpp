@@ -74,7 +74,7 @@ void TMain::ConvertBtnClick(const Control* Sender) {
   // Nothing in the click creates the target (start-up does not create the one
   // it proposes for data on drive C), and a folder that does not exist cannot
   // be locked: without it there is no run and no question.
-  if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
+  if (!FolderExistsAt(env_.storage, env_.drives, RunSettings.NewDataDir)) {
     endTargetNotReady("does not exist: create it, or choose another folder for the converted data");
     return;
   }
@@ -104,8 +104,8 @@ void TMain::ConvertBtnClick(const Control* Sender) {
   // run's alone until the click ends.
   std::optional<RunLocks> locks;
   try {
-    RefuseWhileDorvenhallUsesTheData(env_.drives, RunSettings.OldDataDir);
-    locks.emplace(env_.drives, RunSettings.OldDataDir, RunSettings.NewDataDir);
+    RefuseWhileDorvenhallUsesTheData(env_.storage, env_.drives, RunSettings.OldDataDir);
+    locks.emplace(env_.storage, env_.drives, RunSettings.OldDataDir, RunSettings.NewDataDir);
   } catch (const RunRefusal& refusal) {
     refuseRun(refusal.what());
     return;
@@ -118,7 +118,7 @@ void TMain::ConvertBtnClick(const Control* Sender) {
       lastClick_ = ClickResult::Declined;
       return;
     }
-    if (!FolderExistsAt(env_.drives, RunSettings.EmptyFilesDir)) {
+    if (!FolderExistsAt(env_.storage, env_.drives, RunSettings.EmptyFilesDir)) {
       Memo1.add("Not converted: Folder must exist: " + RunSettings.EmptyFilesDir);
       env_.dialogs.showRefusal("Folder must exist: " + RunSettings.EmptyFilesDir);
       lastClick_ = ClickResult::TemplatesMissing;
@@ -170,10 +170,10 @@ bool TMain::CopyFilesConnectDatabase2() {
     CopyemptyTablestotargetdirectory();
     std::string missing;
     for (const char* table : kVersion4Tables) {
-      if (FileExistsAt(env_.drives, RunSettings.NewDataDir + table)) continue;
+      if (FileExistsAt(env_.storage, env_.drives, RunSettings.NewDataDir + table)) continue;
       missing += (missing.empty() ? "" : ", ") + std::string(table);
     }
-    if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
+    if (!FolderExistsAt(env_.storage, env_.drives, RunSettings.NewDataDir)) {
       reason = "does not exist";
     } else if (const auto notPlaced = templateNotPlaced()) {
       reason = "could not be prepared: " + *notPlaced;
@@ -326,13 +326,8 @@ void TMain::refuseRun(const std::string& reason) {
   }
 }
 
-std::vector<tables::Dataset*> TMain::allDatasets() {
-  return {&Table1, &Table2,  &Table3,  &Table4, &Table5, &Table6, &Table7, &Table8, &Table9,
-          &Table10, &Table12, &Table13, &Query1, &Query2, &Query3, &Query4, &Query5, &ResKeyNosQuery};
-}
-
 void TMain::CloseAllDatasets() {
-  for (tables::Dataset* dataset : allDatasets()) dataset->close();
+  for (tables::Dataset* dataset : datasets()) dataset->close();
 }
 
 void TMain::reconnectDatabases() {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/ArchiveMove.h"
 #include "app/Reconciliation.h"
 #include "app/testing/MainFixture.h"
 #include "app/testing/RunFaults.h"
@@ -14,7 +15,6 @@
 #include "platform/testing/FolderContents.h"
 #include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
-#include "steps/ArchiveMove.h"
 #include "templates/Schema.h"
 #include "templates/TemplateWriter.h"
 
@@ -466,15 +466,15 @@ TEST_F(ConversionRunTest, OnlyARunWhoseCheckBalancesIsMarkedAsConverted) {
        "Converted, but the archiving was undone and no resident was archived: see D:\\NEW\\dorvenconv-report.txt"},
       {"an archiving a crashed run left is undone, and this run does not archive",
        [this](TMain&) {
-         steps::ArchiveMove unfinished(platform::hostStorage(), old_,
-                                       steps::ArchivePlan{"ARCRES09.DB", false, "APPRES.DB", {}});
+         ArchiveMove unfinished(platform::hostStorage(), old_,
+                                       ArchivePlan{"ARCRES09.DB", false, "APPRES.DB", {}});
        },
        RunOutcome::ArchivingUndone,
        "Converted, but the archiving was undone and no resident was archived: see D:\\NEW\\dorvenconv-report.txt"},
       {"an archiving a crashed run left is undone, and this run archives again",
        [this](TMain& window) {
-         steps::ArchiveMove unfinished(platform::hostStorage(), old_,
-                                       steps::ArchivePlan{"ARCRES09.DB", false, "APPRES.DB", {}});
+         ArchiveMove unfinished(platform::hostStorage(), old_,
+                                       ArchivePlan{"ARCRES09.DB", false, "APPRES.DB", {}});
          window.ArchiveCheckBox.setChecked(true);
          window.DateTimePicker2.setDate(EncodeDate(2016, 5, 1));
        },

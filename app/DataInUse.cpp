@@ -21,10 +21,12 @@ bool isEngineLockFile(const std::string& name) {
 
 }  // namespace
 
-void RefuseWhileDorvenhallUsesTheData(const platform::DriveMap& drives, const std::string& folder) {
+void RefuseWhileDorvenhallUsesTheData(platform::Storage& storage, const platform::DriveMap& drives,
+                                      const std::string& folder) {
   try {
-    for (const platform::FoundEntry& entry : platform::findFiles(drives, folder + "*.LCK", 0)) {
-      if (!isEngineLockFile(entry.name) || !platform::recordLockedByAnother(drives, folder + entry.name)) continue;
+    for (const platform::FoundEntry& entry : platform::findFiles(storage, drives, folder + "*.LCK", 0)) {
+      if (!isEngineLockFile(entry.name) || !platform::recordLockedByAnother(storage, drives, folder + entry.name))
+        continue;
       throw RunRefusal("Dorvenhall is still using the data in " + folder + " (" + entry.name +
                        " is locked): please close down Dorvenhall on every computer, then try again");
     }

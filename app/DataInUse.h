@@ -6,12 +6,14 @@
 #include <string>
 
 #include "platform/DriveMap.h"
+#include "platform/Storage.h"
 
 namespace dorven::app {
 
 // Throws RunRefusal, asking the user to close Dorvenhall, when another
 // program holds a lock on one of the engine's lock files in `folder`. Lock
-// files that nobody holds, or none at all, refuse nothing.
-void RefuseWhileDorvenhallUsesTheData(const platform::DriveMap& drives, const std::string& folder);
+// files that nobody holds, or none at all, refuse nothing. Asked of storage.
+void RefuseWhileDorvenhallUsesTheData(platform::Storage& storage, const platform::DriveMap& drives,
+                                      const std::string& folder);
 
 }  // namespace dorven::app

@@ -13,7 +13,7 @@
 
 #include "app/testing/MainFixture.h"
 #include "common/DateTime.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 #include "platform/FolderLock.h"
 #include "platform/NameCase.h"
 #include "platform/Storage.h"

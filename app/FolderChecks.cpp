@@ -22,42 +22,45 @@ std::optional<std::filesystem::path> hostFolder(const platform::DriveMap& drives
 
 }  // namespace
 
-bool FileExistsAt(const platform::DriveMap& drives, std::string_view path) {
+bool FileExistsAt(platform::Storage& storage, const platform::DriveMap& drives, std::string_view path) {
   try {
-    return platform::fileExists(drives, path);
+    return platform::fileExists(storage, drives, path);
   } catch (const platform::FileError&) {
     return false;
   }
 }
 
-bool FolderExistsAt(const platform::DriveMap& drives, std::string_view path) {
+bool FolderExistsAt(platform::Storage& storage, const platform::DriveMap& drives, std::string_view path) {
   try {
-    return platform::folderExists(drives, path);
+    return platform::folderExists(storage, drives, path);
   } catch (const platform::FileError&) {
     return false;
   }
 }
 
-bool IsSameOrInsideFolder(const platform::DriveMap& drives, std::string_view folder, std::string_view other) {
+bool IsSameOrInsideFolder(platform::Storage& storage, const platform::DriveMap& drives, std::string_view folder,
+                          std::string_view other) {
   const auto inner = hostFolder(drives, folder);
   const auto outer = hostFolder(drives, other);
-  return inner && outer && platform::isSameOrInsideFolder(*inner, *outer);
+  return inner && outer && platform::isSameOrInsideFolder(storage, *inner, *outer);
 }
 
-bool IsSameFolder(const platform::DriveMap& drives, std::string_view folder, std::string_view other) {
+bool IsSameFolder(platform::Storage& storage, const platform::DriveMap& drives, std::string_view folder,
+                  std::string_view other) {
   const auto first = hostFolder(drives, folder);
   const auto second = hostFolder(drives, other);
-  return first && second && platform::isSameFolder(*first, *second);
+  return first && second && platform::isSameFolder(storage, *first, *second);
 }
 
-bool ProbeShowsIn(const platform::DriveMap& drives, std::string_view folder, const std::vector<std::string>& others) {
+bool ProbeShowsIn(platform::Storage& storage, const platform::DriveMap& drives, std::string_view folder,
+                  const std::vector<std::string>& others) {
   const auto probed = hostFolder(drives, folder);
   if (!probed) return false;
   std::vector<std::filesystem::path> looked;
   for (const std::string& other : others) {
     if (auto host = hostFolder(drives, other)) looked.push_back(std::move(*host));
   }
-  return platform::probeShowsIn(*probed, looked);
+  return platform::probeShowsIn(storage, *probed, looked);
 }
 
 std::string WithBackslash(std::string_view folder) {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/testing/MainFixture.h"
-#include "engine/Table.h"
-#include "engine/ValidityTestFiles.h"
-#include "platform/FaultyStorage.h"
+#include "engine/TableReader.h"
+#include "engine/testing/ValidityTestFiles.h"
+#include "platform/testing/FaultyStorage.h"
 #include "platform/Storage.h"
 #include "sample/SampleFolder.h"
 #include "templates/Schema.h"
@@ -63,7 +63,7 @@ class LedgerColumnChangesTest : public MainFixture {
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
       if (entry.path().extension() != ".DB" && entry.path().extension() != ".db") continue;
-      const engine::Table table(platform::hostStorage(), entry.path());
+      const engine::TableReader table(platform::hostStorage(), entry.path());
       auto& rows = outcome.records[label + name];
       for (engine::RecordCursor c = table.records(); c.next();) {
         rows.emplace_back();
@@ -75,7 +75,7 @@ class LedgerColumnChangesTest : public MainFixture {
   Outcome outcome() const {
     Outcome result;
     for (const auto& entry : fs::directory_iterator(old_)) result.oldFiles.insert(entry.path().filename().string());
-    const engine::Table ledger(platform::hostStorage(), old_ / "APPACC.DB");
+    const engine::TableReader ledger(platform::hostStorage(), old_ / "APPACC.DB");
     for (const engine::FieldDescriptor& field : ledger.header().fields) result.ledgerFields.push_back(field.name);
     addRecords(result, old_, "old/");
     addRecords(result, d_ / "NEW", "new/");
@@ -160,7 +160,7 @@ TEST_F(LedgerColumnChangesTest, AFailureAtAnyWriteEndsTheRunAndTheNextRunFinishe
 // index on Reskeyno, without a warning.
 TEST_F(LedgerColumnChangesTest, TheLedgersValidityChecksAndIndexAreKeptThroughTheRun) {
   ASSERT_TRUE(fs::exists(old_ / "APPACC.X02"));
-  const engine::Table before(platform::hostStorage(), old_ / "APPACC.DB");
+  const engine::TableReader before(platform::hostStorage(), old_ / "APPACC.DB");
   const int reskeyno = *before.fieldIndex("Reskeyno"), amount = *before.fieldIndex("Amount");
   const std::vector<engine::validitytest::FieldChecks> checks = {
       {.field = reskeyno, .required = true, .minimum = engine::Value{std::int64_t{1}},
@@ -174,7 +174,7 @@ TEST_F(LedgerColumnChangesTest, TheLedgersValidityChecksAndIndexAreKeptThroughTh
   EXPECT_FALSE(logged(window, "WARNING")) << ::testing::PrintToString(window.Memo1.lines());
 
   ASSERT_TRUE(fs::exists(old_ / "APPACC.VAL"));
-  const engine::TableHeader after = engine::Table(platform::hostStorage(), old_ / "APPACC.DB").header();
+  const engine::TableHeader after = engine::TableReader(platform::hostStorage(), old_ / "APPACC.DB").header();
   ASSERT_EQ(after.fields[static_cast<std::size_t>(reskeyno)].kind, engine::FieldKind::Long);
   const auto val = engine::validitytest::readValidity(fileBytes(old_ / "APPACC.VAL"));
   EXPECT_EQ(val.checks, checks);
@@ -193,7 +193,7 @@ TEST_F(LedgerColumnChangesTest, TheLedgersValidityChecksAndIndexAreKeptThroughTh
 // Reskeyno is kept.
 TEST_F(LedgerColumnChangesTest, WhatTheChangesCannotKeepIsAWarningInTheLog) {
   ASSERT_TRUE(fs::exists(old_ / "APPACC.X02"));
-  const engine::Table before(platform::hostStorage(), old_ / "APPACC.DB");
+  const engine::TableReader before(platform::hostStorage(), old_ / "APPACC.DB");
   writeValidity(engine::validitytest::validityFile(
       before.header(), {{.field = *before.fieldIndex("Reskeyno"), .lookupTable = "APPRES.DB"}}, 0x09));
   TMain& window = readyWindow();

@@ -1,13 +1,13 @@
 #include "app/Mainmenu.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <memory>
 
 #include "app/FolderChecks.h"
 #include "app/StartDate.h"
 #include "common/Procsfx.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileFunctions.h"
 #include "platform/IniFile.h"
 #include "platform/Storage.h"
@@ -27,9 +27,10 @@ constexpr TextStyle kCentred{.centred = true};
 
 // Version 2 data: the residents table without the standard charges table
 // that only version 4 has.
-bool holdsVersion2Data(const platform::DriveMap& drives, const std::string& folderWithBackslash) {
-  return FileExistsAt(drives, folderWithBackslash + "appres.db") &&
-         !FileExistsAt(drives, folderWithBackslash + "appchgst.db");
+bool holdsVersion2Data(platform::Storage& storage, const platform::DriveMap& drives,
+                       const std::string& folderWithBackslash) {
+  return FileExistsAt(storage, drives, folderWithBackslash + "appres.db") &&
+         !FileExistsAt(storage, drives, folderWithBackslash + "appchgst.db");
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ TMain::TMain(MainEnvironment environment)
       Button1("Button1", &Form, {240, 488, 75, 25}, "Close"),
       Memo1("Memo1", &Form, {568, 8, 305, 505}),
       env_(std::move(environment)),
-      storage_(platform::hostStorage(), [this] { env_.dialogs.keepResponsive(); }) {
+      storage_(env_.storage, [this] { env_.dialogs.keepResponsive(); }) {
   // Both databases find their folders through the window's drives, which
   // outlive the window.
   const std::shared_ptr<const platform::DriveMap> drives(std::shared_ptr<void>(), &env_.drives);
@@ -104,7 +105,7 @@ TMain::TMain(MainEnvironment environment)
 }
 
 TMain::~TMain() {
-  for (tables::Dataset* dataset : allDatasets()) {
+  for (tables::Dataset* dataset : datasets()) {
     try {
       dataset->close();
     } catch (...) {
@@ -132,7 +133,7 @@ void TMain::FormCreate(FolderSetUp folderSetUp) {
     DateTimePicker1.setDate(today);
     DateTimePicker2.setDate(today - 365);
     DateTimePicker3.setDate(today - 365);
-    if (!FolderExistsAt(env_.drives, RunSettings.EmptyFilesDir))
+    if (!FolderExistsAt(env_.storage, env_.drives, RunSettings.EmptyFilesDir))
       env_.dialogs.showMessage("Folder must exist: " + RunSettings.EmptyFilesDir);
     if (folderSetUp == FolderSetUp::Automatic) TrysettingupDirectoriesAutomatically();
     Memo1.clear();
@@ -143,10 +144,10 @@ void TMain::FormCreate(FolderSetUp folderSetUp) {
 }
 
 void TMain::TrysettingupDirectoriesAutomatically() {
-  const platform::IniFile installedSettings(env_.drives.hostPath(kInstalledSettingsFile));
+  const platform::IniFile installedSettings(env_.drives.hostPath(kInstalledSettingsFile), env_.storage);
   const std::string folder = installedSettings.readString("Path", "Databases", kDefaultDataFolder);
   const std::string withBackslash = WithBackslash(folder);
-  if (!holdsVersion2Data(env_.drives, withBackslash)) {
+  if (!holdsVersion2Data(env_.storage, env_.drives, withBackslash)) {
     env_.dialogs.showMessage("Couldn't find all the data files at \r" + folder + "\rPlease select a directory manually");
     return;
   }
@@ -157,13 +158,13 @@ void TMain::TrysettingupDirectoriesAutomatically() {
 
   Database2.disconnect();
   Database2.params().clear();
-  if (std::toupper(static_cast<unsigned char>(RunSettings.OldDataDir.front())) == 'C') {
+  if (platform::upperAscii(RunSettings.OldDataDir.front()) == 'C') {
     RunSettings.NewDataDir = "C:\\PROGRAM FILES\\DORVENHALL\\";
   } else {
     RunSettings.NewDataDir = RunSettings.OldDataDir + "CONVERTEDDATA\\";
-    if (!FolderExistsAt(env_.drives, RunSettings.NewDataDir)) {
+    if (!FolderExistsAt(env_.storage, env_.drives, RunSettings.NewDataDir)) {
       try {
-        platform::createFolder(env_.drives, RunSettings.NewDataDir);
+        platform::createFolder(env_.storage, env_.drives, RunSettings.NewDataDir);
       } catch (const std::exception&) {
         // Not reported: the run finds the folder missing and says so.
       }
@@ -192,7 +193,7 @@ void TMain::ChooseFolder(DirectoryEdit& edit) {
 void TMain::DirectoryEdit1AfterDialog(const std::string& folder, bool& accept) {
   if (!accept) return;
   const std::string withBackslash = WithBackslash(folder);
-  if (!holdsVersion2Data(env_.drives, withBackslash)) {
+  if (!holdsVersion2Data(env_.storage, env_.drives, withBackslash)) {
     accept = false;
     env_.dialogs.showRefusal("Not all the data files are at " + withBackslash);
     return;
@@ -249,12 +250,12 @@ std::optional<std::string> TMain::refusedTarget(const std::string& target) const
   for (const std::string& folder : {RunSettings.OldDataDir, ExeFolderOf(env_.programPath), RunSettings.EmptyFilesDir})
     if (!folder.empty()) guarded.push_back(folder);
   const bool isGuarded = std::any_of(guarded.begin(), guarded.end(), [&](const std::string& folder) {
-    return IsSameFolder(env_.drives, target, folder);
+    return IsSameFolder(env_.storage, env_.drives, target, folder);
   });
-  const bool inTemplates =
-      !RunSettings.EmptyFilesDir.empty() && IsSameOrInsideFolder(env_.drives, target, RunSettings.EmptyFilesDir);
+  const bool inTemplates = !RunSettings.EmptyFilesDir.empty() &&
+                           IsSameOrInsideFolder(env_.storage, env_.drives, target, RunSettings.EmptyFilesDir);
   try {
-    if (!isGuarded && !inTemplates && !ProbeShowsIn(env_.drives, target, guarded)) return std::nullopt;
+    if (!isGuarded && !inTemplates && !ProbeShowsIn(env_.storage, env_.drives, target, guarded)) return std::nullopt;
   } catch (const platform::IoError& error) {
     return "The folder for the converted data could not be checked: " + std::string(error.what());
   }

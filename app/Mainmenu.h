@@ -5,7 +5,7 @@
 // target folder. A view mirrors the controls and answers Dialogs; everything
 // runs synchronously on the caller's thread.
 //
-// The steps that the run calls (Steps.cpp) are members, so that they read the
+// The steps that the run calls (steps/) are members, so that they read the
 // catalogue's components, RunSettings and the window as their own.
 
 #include <cstdint>
@@ -15,24 +15,28 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Catalogue.h"
 #include "app/Controls.h"
 #include "app/Dialogs.h"
+#include "app/ItemCodes.h"
+#include "app/NewKeyNumbers.h"
 #include "app/Reconciliation.h"
 #include "app/RunOutcome.h"
 #include "app/RunSettings.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
 #include "platform/HeartbeatStorage.h"
-#include "steps/ItemCodes.h"
-#include "tables/Catalogue.h"
+#include "platform/Storage.h"
 
 namespace dorven::app {
 
 // Where the window lives: the drive map through which every drive path is
-// reached, the clock, the dialogs, and the drive path of the running program
-// (its folder holds the template folder).
+// reached, the storage through which every file and folder is (the host's, or
+// a test's), the clock, the dialogs, and the drive path of the running
+// program (its folder holds the template folder). The storage outlives the window.
 struct MainEnvironment {
   const platform::DriveMap& drives;
+  platform::Storage& storage;
   const platform::Clock& clock;
   Dialogs& dialogs;
   std::string programPath;
@@ -70,7 +74,7 @@ enum class ClickResult {
 // Whether start-up looks for the data where the installed application keeps it.
 enum class FolderSetUp { Automatic, Skip };
 
-class TMain : public tables::Catalogue {
+class TMain : public Catalogue {
  public:
   explicit TMain(MainEnvironment environment);
   // Closes the catalogue's tables while the storage they write through, a
@@ -194,7 +198,23 @@ class TMain : public tables::Catalogue {
   void BuildAppaccTable();
   void PostorNottoAppacc(const std::string& ColumnName, const std::string& Kind, bool Charge);
 
+  // The version 4 key of the resident whose version 2 key is OldKey, from the
+  // version 4 residents table through ResKeyNosQuery (opened on first use,
+  // first row in the query's order wins); 0 when there is none.
+  std::int32_t GetNewKeyno(std::int32_t OldKey);
+
+  // The tables of the copy list (app/IdenticalTables.h) in its order, the bar
+  // set before each table, then to 100. A table missing from the old folder
+  // is passed over without a log line. Engine failures are not caught: they
+  // end the copy, and the tables after the failing one are not copied.
   void CopyIdenticalTables();
+  // Appends or replaces (by key) every record of the old table TableName
+  // (without extension) in the new table of that name, by BatchMove1.
+  void CopyThisTable(const std::string& TableName);
+  // Appends each record of the old table whose "ResKey" has a new key, as the
+  // new key followed by "Line1" to "Line4", or with Bank by "BankName", "Sort",
+  // "AccNo" and "Branchname", into the first five fields of the new table.
+  void CopyThisTableNewKeyNos(const std::string& TableName, bool Bank);
 
   const MainEnvironment& Environment() const { return env_; }
 
@@ -208,7 +228,6 @@ class TMain : public tables::Catalogue {
   const RunEnd& LastRunEnd() const { return lastRunEnd_; }
 
  private:
-  std::vector<tables::Dataset*> allDatasets();
   void updateConvertButton();
   void connectDatabase(tables::Database& database, const std::string& folder);
   void reconnectDatabases();
@@ -268,7 +287,9 @@ class TMain : public tables::Catalogue {
 
   // Lookup items: Getcode's codes by list and text, read again whenever the
   // items table was reopened or written.
-  steps::ItemCodes itemCodes_;
+  ItemCodes itemCodes_;
+  // GetNewKeyno's pairs, read once per open of ResKeyNosQuery.
+  NewKeyNumbers newKeyNumbers_;
 
   // Resident charges and ledger: each rounded standard charge amount with its
   // ChgNo, sorted by amount, the first in table order first among equals

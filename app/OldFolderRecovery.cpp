@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/ArchiveMove.h"
 #include "app/Mainmenu.h"
 #include "app/RunRefusal.h"
 #include "engine/FamilyRewrite.h"
-#include "steps/ArchiveMove.h"
 #include "tables/DatabaseError.h"
 
 namespace dorven::app {
@@ -23,7 +23,7 @@ void TMain::RecoverOldFolder() {
   // Everything is checked before anything is changed, so that leftovers
   // which do not prove their state leave the folder as the crash left it.
   try {
-    steps::checkArchiveRecovery(storage, folder);
+    checkArchiveRecovery(storage, folder);
     engine::checkFolderRecovery(storage, folder);
   } catch (const engine::UnprovenLeftoversError& error) {
     throw RunRefusal("The old folder holds files left by an interrupted conversion that do not match their record: " +
@@ -33,7 +33,7 @@ void TMain::RecoverOldFolder() {
   }
   // The move first: undoing it puts both its tables back whole, the rewrites
   // of its packs included; then the rewrites of every other table.
-  if (const auto undone = steps::recoverArchiveMove(storage, folder)) {
+  if (const auto undone = recoverArchiveMove(storage, folder)) {
     archivingUndoneAtStart_ = true;
     Memo1.add("WARNING An archiving into " + undone->archiveTable + " was interrupted; it has been undone, " +
               std::to_string(undone->residents.size()) + " residents are back in " + undone->residentsTable);

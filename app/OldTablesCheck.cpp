@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/IdenticalTables.h"
 #include "app/Mainmenu.h"
 #include "app/RunRefusal.h"
 #include "engine/Errors.h"
 #include "engine/TableCheck.h"
 #include "platform/Storage.h"
 #include "tables/DatabaseError.h"
-#include "tables/IdenticalTables.h"
 
 namespace dorven::app {
 
@@ -35,7 +35,7 @@ void TMain::checkOldTables() {
     return;  // no old folder: the first step names it
   }
   std::vector<std::string> names(kStepTables.begin(), kStepTables.end());
-  for (const std::string& name : tables::IdenticalTableFiles()) names.push_back(name);
+  for (const std::string& name : IdenticalTableFiles()) names.push_back(name);
   platform::Storage& storage = Database1.storage();
   for (const std::string& name : names) {
     try {

@@ -2,6 +2,7 @@
 // resident's new key.
 
 #include "app/ReconciliationCounting.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::app::reconciliation {
 
@@ -10,18 +11,12 @@ namespace {
 constexpr const char* kWholeTables[] = {"Appwait", "Appclose", "Appinve", "Applett", "Apppword"};
 constexpr const char* kResidentTables[] = {"Appnok", "Appfrom", "Appfwd", "Appbank"};
 
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 // The step passes over a table missing from the version 2 folder without a
 // log line: the report names it instead.
 void noteSkipped(const std::string& fileName, TableReconciliation& table, Reconciliation& result) {
-  table.notes.push_back("no " + upper(fileName) +
+  table.notes.push_back("no " + platform::upperAscii(fileName) +
                         " in the version 2 folder: skipped without a log line, the empty table stays");
-  result.skipped.push_back(upper(fileName));
+  result.skipped.push_back(platform::upperAscii(fileName));
 }
 
 }  // namespace
@@ -30,7 +25,7 @@ void reconcileCopiedTables(tables::Database& oldData, tables::Database& newData,
                            Reconciliation& result) {
   for (const char* name : kResidentTables) {
     const std::string fileName = std::string(name) + ".db";
-    TableReconciliation table = tableFrom(upper(name), upper(fileName));
+    TableReconciliation table = tableFrom(platform::upperAscii(name), platform::upperAscii(fileName));
     std::int64_t blankKeys = 0;
     std::int64_t noNewKey = 0;
     if (tableExists(oldData, fileName)) {
@@ -55,7 +50,7 @@ void reconcileCopiedTables(tables::Database& oldData, tables::Database& newData,
   }
   for (const char* name : kWholeTables) {
     const std::string fileName = std::string(name) + ".db";
-    TableReconciliation table = tableFrom(upper(name), upper(fileName));
+    TableReconciliation table = tableFrom(platform::upperAscii(name), platform::upperAscii(fileName));
     if (tableExists(oldData, fileName))
       table.read = recordsOf(oldData, fileName);
     else

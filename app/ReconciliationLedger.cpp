@@ -6,19 +6,18 @@
 #include <map>
 
 #include "app/ReconciliationCounting.h"
+#include "common/TenthOfAPenny.h"
 
 namespace dorven::app::reconciliation {
 
 namespace {
 
-constexpr double kSmallestEntry = 0.001;       // an amount strictly nearer 0 makes no entry
-constexpr double kSmallestRoomDeposit = 0.01;  // receipted from this
-constexpr double kSmallestKeyDeposit = 0.001;
-
 bool makesEntry(const tables::Field* column) {
-  const double amount = moneyOf(column);
-  return !isBlank(column) && !(amount > -kSmallestEntry && amount < kSmallestEntry);
+  return !isBlank(column) && BeyondTenthOfAPennyEitherWay(moneyOf(column));
 }
+
+// A room deposit is receipted from a penny; a key deposit, as every amount, from a tenth of one.
+bool roomDepositReceipted(double amount) { return amount >= 0.01; }
 
 // Entries and their money of one kind.
 struct KindTotal {
@@ -76,11 +75,12 @@ void readDeposits(tables::Database& oldData, LedgerFacts& facts) {
   if (!tableExists(oldData, "APPRES.DB")) return;
   OpenTable residents(oldData, "APPRES.DB");
   const tables::Field* key = residents.field("KeyNo");
-  const std::array<std::pair<const tables::Field*, double>, 2> deposits{
-      {{residents.field("DepositRoom"), kSmallestRoomDeposit}, {residents.field("DepositKey"), kSmallestKeyDeposit}}};
+  const std::array<std::pair<const tables::Field*, bool (*)(double)>, 2> deposits{
+      {{residents.field("DepositRoom"), roomDepositReceipted},
+       {residents.field("DepositKey"), GreaterThanTenthOfAPenny}}};
   for (residents.first(); !residents.atEnd(); residents.next()) {
-    for (const auto& [deposit, smallest] : deposits) {
-      if (isBlank(deposit) || deposit->asFloat() < smallest) continue;
+    for (const auto& [deposit, receipted] : deposits) {
+      if (isBlank(deposit) || !receipted(deposit->asFloat())) continue;
       KindTotal& total = facts.kinds["D"];
       ++total.entries;
       total.pence += pence(deposit->asFloat());

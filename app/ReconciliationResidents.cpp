@@ -3,20 +3,21 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <span>
 
+#include "app/ArchiveTableName.h"
 #include "app/ReconciliationCounting.h"
+#include "platform/Storage.h"
 #include "common/Procsfx.h"
-#include "steps/ArchiveTableName.h"
+#include "common/TenthOfAPenny.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::app::reconciliation {
 
 namespace {
 
-constexpr double kSmallestCharge = 0.001;  // a charge below it makes no record
 constexpr int kFirstArchiveNotConverted = 5;
 const std::string kArchivePrefix = "ARCRES";
 
@@ -41,10 +42,7 @@ std::string trimBoth(std::string text, char c) {
 // The items step's query cleaning: blanks off both ends, then full stops,
 // then capitals (the local SQL's, which change only a-z).
 std::string cleanedItemText(const std::string& text) {
-  std::string cleaned = trimBoth(trimBoth(text, ' '), '.');
-  for (char& c : cleaned)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return cleaned;
+  return platform::upperAscii(trimBoth(trimBoth(text, ' '), '.'));
 }
 
 // The distinct cleaned values of each list, and the values that gave none.
@@ -111,7 +109,7 @@ void addCharges(OpenTable& residents, const ReconciliationChoices& choices, Char
   int charged = 0;
   for (int i = 0; i < 3; ++i) {
     const double amount = moneyOf(amounts[i]);
-    if (amount < kSmallestCharge) continue;
+    if (!GreaterThanTenthOfAPenny(amount)) continue;
     ++charged;
     ++facts.charges[i];
     if (!isBlank(perNight)) facts.standardAmounts[i][perNight->asBoolean() ? 1 : 0].insert(amount);
@@ -175,7 +173,7 @@ void reconcileResidents(tables::Database& oldData, tables::Database& newData, co
 
 // An archive table's number from its file name ("ARCRES07.DB" gives 7); 0 for any other name.
 int archiveNumber(const std::string& fileName) {
-  return steps::archiveTableNumber(kArchivePrefix, fileName).value_or(0);
+  return archiveTableNumber(kArchivePrefix, fileName).value_or(0);
 }
 
 struct ArchiveFacts {
@@ -198,7 +196,7 @@ ArchiveFacts readArchive(tables::Database& oldData, const std::string& fileName,
     if (!isBlank(departure) && wholeDay(departure->asDateTime()) >= wholeDay(choices.chargingFrom))
       ++facts.stillCharged;
     if (moneyOf(roomDeposit) >= 0.01) facts.depositsPence += pence(moneyOf(roomDeposit));
-    if (moneyOf(keyDeposit) >= 0.001) facts.depositsPence += pence(moneyOf(keyDeposit));
+    if (GreaterThanTenthOfAPenny(moneyOf(keyDeposit))) facts.depositsPence += pence(moneyOf(keyDeposit));
   }
   return facts;
 }
@@ -231,8 +229,8 @@ std::int64_t reconcileArchives(tables::Database& oldData, tables::Database& newD
 
   // Two names of one number (ARCRES05.DB, ARCRES005.DB) are two tables.
   std::multimap<int, std::string> later;
-  for (const auto& entry : std::filesystem::directory_iterator(oldData.hostFolder())) {
-    const std::string fileName = entry.path().filename().string();
+  for (const platform::FolderEntry& entry : oldData.storage().list(oldData.hostFolder())) {
+    const std::string& fileName = entry.name;
     if (archiveNumber(fileName) >= kFirstArchiveNotConverted) later.emplace(archiveNumber(fileName), fileName);
   }
   for (const auto& [number, fileName] : later) {

@@ -8,9 +8,9 @@
 #include <map>
 
 #include "app/Reconciliation.h"
+#include "app/testing/StepFixture.h"
 #include "common/Procsfx.h"
 #include "sample/SampleFolder.h"
-#include "steps/testing/StepFixture.h"
 
 namespace dorven::app {
 namespace {
@@ -22,7 +22,7 @@ std::int64_t penceOf(const engine::Value& amount) {
   return std::holds_alternative<double>(amount) ? std::llround(RoundToPence(std::get<double>(amount)) * 100.0) : 0;
 }
 
-class ReconciliationSampleRunTest : public steps::testing::StepFixture {
+class ReconciliationSampleRunTest : public testing::StepFixture {
  protected:
   const Reconciliation& convert(std::uint64_t seed, bool archive) {
     sample::writeSampleFolder(old_, {.residents = 60, .seed = seed});
@@ -52,7 +52,7 @@ class ReconciliationSampleRunTest : public steps::testing::StepFixture {
   // Every amount of a ledger, in pence; dated rows only on the version 2 side.
   static std::int64_t ledgerPence(const std::filesystem::path& file, const std::vector<std::string>& columns,
                                   bool datedOnly) {
-    engine::Table table(platform::hostStorage(), file);
+    engine::TableReader table(platform::hostStorage(), file);
     std::vector<int> fields;
     for (const std::string& column : columns) fields.push_back(*table.fieldIndex(column));
     const int date = *table.fieldIndex("Date");

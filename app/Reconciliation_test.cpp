@@ -12,19 +12,19 @@
 #include <map>
 #include <sstream>
 
-#include "steps/testing/StepFixture.h"
+#include "app/testing/StepFixture.h"
 
 namespace dorven::app {
 namespace {
 
-using steps::testing::OldRecord;
+using testing::OldRecord;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 constexpr std::int64_t kWithoutResident = 0;
 
-class ReconciliationTest : public steps::testing::StepFixture {
+class ReconciliationTest : public testing::StepFixture {
  protected:
   // Replaces the template of a version 4 table in D:\NEW by one holding records.
   void writeNewTable(const std::string& name, const std::vector<OldRecord>& records) {

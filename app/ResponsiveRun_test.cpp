@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <map>
 
+#include "app/testing/StepFixture.h"
 #include "sample/SampleFolder.h"
-#include "steps/testing/StepFixture.h"
 
 namespace dorven::app {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 // of records, and a step writes what it reads.
 constexpr int kMostRecordsWithoutAMoment = 500;
 
-class ResponsiveRunTest : public steps::testing::StepFixture {};
+class ResponsiveRunTest : public testing::StepFixture {};
 
 TEST_F(ResponsiveRunTest, TheViewGetsItsMomentThroughoutEveryStepAndTheReconciliation) {
   const sample::SampleSummary sample = sample::writeSampleFolder(old_, {.residents = 600, .seed = 1});

@@ -16,14 +16,15 @@
 #include <variant>
 #include <vector>
 
+#include "app/ArchiveTableName.h"
 #include "app/testing/MainFixture.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "platform/FolderLock.h"
 #include "platform/Storage.h"
+#include "platform/testing/ForwardingStorage.h"
 #include "platform/testing/LockHolder.h"
 #include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
-#include "steps/ArchiveTableName.h"
 #include "templates/Schema.h"
 #include "templates/TemplateWriter.h"
 
@@ -62,7 +63,7 @@ class RunLockTest : public MainFixture {
 
   // Another window of this process, ready to convert old into target.
   std::unique_ptr<TMain> anotherWindow(FakeDialogs& dialogs, const std::string& old, const std::string& target) {
-    auto window = std::make_unique<TMain>(MainEnvironment{drives_, clock_, dialogs, kProgram});
+    auto window = std::make_unique<TMain>(MainEnvironment{drives_, *storage_, clock_, dialogs, kProgram});
     window->FormCreate(FolderSetUp::Skip);
     for (CheckBox* box : {&window->CheckBox1, &window->CheckBox2, &window->CheckBox3}) box->setChecked(true);
     dialogs.folders = {old, target};
@@ -126,11 +127,10 @@ TEST_F(RunLockTest, ASecondWindowWaitsForTheRunOnItsFolders) {
 // The host's files, with a hook before each operation that changes a folder
 // (creating, renaming or deleting a file, syncing a folder): there a test
 // holds a run, as a slow disk or a busy machine would, and acts meanwhile.
-class HeldStorage final : public platform::Storage {
+class HeldStorage final : public platform::testing::ForwardingStorage {
  public:
   explicit HeldStorage(std::function<void(int operation)> beforeChange) : beforeChange_(std::move(beforeChange)) {}
 
-  std::unique_ptr<platform::ReadableFile> openRead(const fs::path& path) override { return host().openRead(path); }
   std::unique_ptr<platform::WritableFile> openWrite(const fs::path& path, platform::OpenMode mode) override {
     if (mode != platform::OpenMode::Existing) change();
     return host().openWrite(path, mode);
@@ -147,7 +147,6 @@ class HeldStorage final : public platform::Storage {
     change();
     host().syncFolder(folder);
   }
-  bool exists(const fs::path& path) override { return host().exists(path); }
 
  private:
   static platform::Storage& host() { return platform::hostStorage(); }
@@ -162,8 +161,8 @@ std::multiset<std::int64_t> residentKeys(const fs::path& folder) {
   std::multiset<std::int64_t> keys;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name != "APPRES.DB" && !steps::isArchiveTableName("ARCRES", name)) continue;
-    const engine::Table table(platform::hostStorage(), entry.path());
+    if (name != "APPRES.DB" && !isArchiveTableName("ARCRES", name)) continue;
+    const engine::TableReader table(platform::hostStorage(), entry.path());
     const int keyNo = *table.fieldIndex("KeyNo");
     for (engine::RecordCursor c = table.records(); c.next();) {
       const engine::Value key = table.value(c.record(), keyNo);
@@ -285,7 +284,7 @@ TEST_F(RunLockTest, EveryEndOfAClickLetsGoOfBothFolders) {
     dialogs_.onConfirm = nullptr;
     for (const char* folder : {"D:\\DATA\\", "D:\\NEW\\"}) {
       SCOPED_TRACE(folder);
-      EXPECT_NO_THROW((platform::FolderLock(drives_, folder)));
+      EXPECT_NO_THROW((platform::FolderLock(platform::hostStorage(), drives_, folder)));
     }
   }
 }

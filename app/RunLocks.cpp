@@ -7,9 +7,10 @@ namespace dorven::app {
 
 namespace {
 
-platform::FolderLock lockFolder(const platform::DriveMap& drives, const std::string& folder) {
+platform::FolderLock lockFolder(platform::Storage& storage, const platform::DriveMap& drives,
+                                const std::string& folder) {
   try {
-    return platform::FolderLock(drives, folder);
+    return platform::FolderLock(storage, drives, folder);
   } catch (const platform::FolderInUseError&) {
     throw RunRefusal("Another conversion is using the folder " + folder + ": wait until it has finished, then try again");
   } catch (const platform::FileError& error) {
@@ -19,11 +20,12 @@ platform::FolderLock lockFolder(const platform::DriveMap& drives, const std::str
 
 }  // namespace
 
-RunLocks::RunLocks(const platform::DriveMap& drives, const std::string& oldFolder, const std::string& target)
-    : old_(lockFolder(drives, oldFolder)) {
+RunLocks::RunLocks(platform::Storage& storage, const platform::DriveMap& drives, const std::string& oldFolder,
+                   const std::string& target)
+    : old_(lockFolder(storage, drives, oldFolder)) {
   // A target that is the old folder itself is refused before the locks, as
   // such; locking it twice would only report this run as another.
-  if (!old_.holds(drives, target)) target_.emplace(lockFolder(drives, target));
+  if (!old_.holds(drives, target)) target_.emplace(lockFolder(storage, drives, target));
 }
 
 }  // namespace dorven::app

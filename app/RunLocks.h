@@ -8,6 +8,7 @@
 
 #include "platform/DriveMap.h"
 #include "platform/FolderLock.h"
+#include "platform/Storage.h"
 
 namespace dorven::app {
 
@@ -17,7 +18,9 @@ class RunLocks {
   // folder). Throws RunRefusal naming the folder when another run holds
   // either lock or a lock file cannot be created there (a folder that does
   // not exist among them); nothing else in either folder has changed then.
-  RunLocks(const platform::DriveMap& drives, const std::string& oldFolder, const std::string& target);
+  // The locks are taken through storage, which must outlive them.
+  RunLocks(platform::Storage& storage, const platform::DriveMap& drives, const std::string& oldFolder,
+           const std::string& target);
 
  private:
   platform::FolderLock old_;

@@ -46,11 +46,11 @@ void TMain::CheckSettingsFile() {
 // the templates' own, kept as it is.
 void TMain::CopySettingsFile() {
   platform::FileSearch search =
-      platform::findFirst(env_.drives, settingsFileOf(RunSettings.OldDataDir), platform::faAnyFile);
+      platform::findFirst(env_.storage, env_.drives, settingsFileOf(RunSettings.OldDataDir), platform::faAnyFile);
   for (bool found = search.found(); found; found = search.findNext()) {
     const std::string target = RunSettings.NewDataDir + search.entry().name;
-    if (platform::fileExists(env_.drives, target)) continue;
-    platform::copyFile(env_.drives, RunSettings.OldDataDir + search.entry().name, target);
+    if (platform::fileExists(env_.storage, env_.drives, target)) continue;
+    platform::copyFile(env_.storage, env_.drives, RunSettings.OldDataDir + search.entry().name, target);
   }
   search.findClose();
 }

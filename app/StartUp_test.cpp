@@ -105,7 +105,7 @@ TEST_F(StartUpTest, AutomaticSetUpFollowsTheInstalledSettingsFile) {
     if (c.settings != nullptr) scratch.file("c/DORVENHA/DORVENL.INI", c.settings);
     if (c.dataFolder != nullptr) scratch.file(fs::path(c.dataFolder) / "APPRES.DB");
     if (c.alsoVersion4) scratch.file(fs::path(c.dataFolder) / "appchgst.db");
-    TMain window(MainEnvironment{drives, clock_, dialogs, kProgram});
+    TMain window(MainEnvironment{drives, platform::hostStorage(), clock_, dialogs, kProgram});
     window.FormCreate();
 
     EXPECT_EQ(window.RunSettings.OldDataDir, c.oldDataDir);

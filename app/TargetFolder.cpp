@@ -22,12 +22,12 @@ void TMain::DeleteAnyTablesintargetdirectory() { DeleteThesefiles(RunSettings.Ne
 // deleted is kept for the run's log and report.
 void TMain::DeleteThesefiles(const std::string& mask) {
   deletedOtherFiles_.clear();
-  platform::FileSearch search = platform::findFirst(env_.drives, mask, platform::faAnyFile);
+  platform::FileSearch search = platform::findFirst(env_.storage, env_.drives, mask, platform::faAnyFile);
   for (bool found = search.found(); found; found = search.findNext()) {
     const std::string& name = search.entry().name;
     if (platform::sameNameIgnoringCase(name, platform::kFolderLockFileName)) continue;
     try {
-      platform::deleteFile(env_.drives, RunSettings.NewDataDir + name);
+      platform::deleteFile(env_.storage, env_.drives, RunSettings.NewDataDir + name);
       if (!IsTableOrCompanionFile(name)) deletedOtherFiles_.push_back(name);
     } catch (const std::exception&) {
       // Folders, read-only files and files in use stay.
@@ -39,7 +39,7 @@ void TMain::DeleteThesefiles(const std::string& mask) {
 std::vector<std::string> TMain::otherFilesTheEmptyingDeletes() const {
   std::vector<std::string> others;
   for (const platform::FoundEntry& entry :
-       platform::findFiles(env_.drives, RunSettings.NewDataDir + "*.*", platform::faAnyFile)) {
+       platform::findFiles(env_.storage, env_.drives, RunSettings.NewDataDir + "*.*", platform::faAnyFile)) {
     if ((entry.attributes & (platform::faDirectory | platform::faReadOnly)) != 0) continue;
     if (!IsTableOrCompanionFile(entry.name)) others.push_back(entry.name);
   }
@@ -54,7 +54,8 @@ void TMain::CopyemptyTablestotargetdirectory() {
 // Not recursive: a sub-folder's entry fails to copy like a file would.
 void TMain::Copythesefiles(const std::string& sourceFolder, const std::string& targetFolder,
                            const std::string& mask) {
-  platform::FileSearch search = platform::findFirst(env_.drives, sourceFolder + mask, platform::faAnyFile);
+  platform::FileSearch search =
+      platform::findFirst(env_.storage, env_.drives, sourceFolder + mask, platform::faAnyFile);
   for (bool found = search.found(); found; found = search.findNext())
     MyCopyFile(sourceFolder + search.entry().name, targetFolder + search.entry().name);
   search.findClose();

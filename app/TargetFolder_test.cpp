@@ -70,10 +70,10 @@ TEST_F(TargetFolderTest, TheHeldLockFileSurvivesTheEmptying) {
     fs::remove_all(newDir());
     scratch_.file(std::string("d/NEW/") + name);
     scratch_.file("d/NEW/OLD.DB", "old");
-    const platform::FolderLock lock(drives_, "D:\\NEW\\");
+    const platform::FolderLock lock(platform::hostStorage(), drives_, "D:\\NEW\\");
     main().DeleteAnyTablesintargetdirectory();
     EXPECT_EQ(namesIn(newDir()), std::vector<std::string>{name});
-    EXPECT_THROW(platform::FolderLock(drives_, "D:\\NEW\\"), platform::FolderInUseError);
+    EXPECT_THROW(platform::FolderLock(platform::hostStorage(), drives_, "D:\\NEW\\"), platform::FolderInUseError);
   }
 }
 

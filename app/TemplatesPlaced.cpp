@@ -38,9 +38,9 @@ bool sameBytes(platform::Storage& storage, const std::filesystem::path& first, c
 }
 
 // The entry of that name in the target folder, matched without regard to case.
-std::optional<platform::FoundEntry> entryAt(const platform::DriveMap& drives, const std::string& path,
-                                            const std::string& name) {
-  for (platform::FoundEntry& entry : platform::findFiles(drives, path, platform::faAnyFile))
+std::optional<platform::FoundEntry> entryAt(platform::Storage& storage, const platform::DriveMap& drives,
+                                            const std::string& path, const std::string& name) {
+  for (platform::FoundEntry& entry : platform::findFiles(storage, drives, path, platform::faAnyFile))
     if (platform::sameNameIgnoringCase(entry.name, name)) return entry;
   return std::nullopt;
 }
@@ -50,12 +50,12 @@ std::optional<platform::FoundEntry> entryAt(const platform::DriveMap& drives, co
 std::optional<std::string> TMain::templateNotPlaced() const {
   platform::Storage& storage = Database2.storage();
   for (const platform::FoundEntry& entry :
-       platform::findFiles(env_.drives, RunSettings.EmptyFilesDir + "*.*", platform::faAnyFile)) {
+       platform::findFiles(env_.storage, env_.drives, RunSettings.EmptyFilesDir + "*.*", platform::faAnyFile)) {
     // Sub-folders of the template folder are not copied.
     if ((entry.attributes & platform::faDirectory) != 0) continue;
     const std::string target = RunSettings.NewDataDir + entry.name;
     const auto failed = failedCopies_.find(target);
-    const std::optional<platform::FoundEntry> standing = entryAt(env_.drives, target, entry.name);
+    const std::optional<platform::FoundEntry> standing = entryAt(env_.storage, env_.drives, target, entry.name);
     if (!standing) {
       if (failed != failedCopies_.end()) return failed->second;
       return entry.name + " was not copied into the target folder";

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
 #include "platform/Storage.h"
 
@@ -132,7 +133,7 @@ void BM_ScanValues(benchmark::State& state) {
   const auto size = fs::file_size(db);
   std::uint64_t records = 0;
   for (auto _ : state) {
-    Table table(hostStorage(), db);
+    TableReader table(hostStorage(), db);
     const int fields = static_cast<int>(table.header().fields.size());
     std::vector<Value> row(fields);
     for (RecordCursor c = table.records(); c.next(); ++records) {
@@ -149,7 +150,7 @@ void BM_ScanRecords(benchmark::State& state) {
   const auto size = fs::file_size(db);
   std::uint64_t records = 0;
   for (auto _ : state) {
-    Table table(hostStorage(), db);
+    TableReader table(hostStorage(), db);
     for (RecordCursor c = table.records(); c.next(); ++records) benchmark::DoNotOptimize(c.record().data());
   }
   setCounters(state, records, size * state.iterations());

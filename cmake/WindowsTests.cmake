@@ -21,8 +21,6 @@ set(DORVEN_LINUX_ONLY_TESTS
   "/ui/cli/LeftoverSurvival_test\\.cpp$"
   # Runs the program through the POSIX shell and reads its status with <sys/wait.h>.
   "/ui/cli/DumpCommand_test\\.cpp$"
-  # /dev/full is the full disk.
-  "/platform/FaultyStorage_test\\.cpp$"
   # Their helpers make POSIX entries: a FIFO and a device where a table
   # should be (platform/testing/NotPlainEntries.h), a bind mount as a second
   # path (SecondPath.h), a forked process holding a lock (LockHolder.h).

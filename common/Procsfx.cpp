@@ -1,5 +1,6 @@
 #include "common/Procsfx.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/ProgramPath.h"
 
 namespace dorven {
@@ -7,9 +8,6 @@ namespace dorven {
 namespace {
 
 constexpr std::size_t kLongestNormalForm = 51;
-
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -23,11 +21,11 @@ bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 std::string CapitaliseWords(std::string_view text) {
   std::string result;
   if (text.size() <= 3) {
-    for (char c : text) result += upperCase(c);
+    for (char c : text) result += platform::upperAscii(c);
     return result;
   }
-  result += upperCase(text[0]);
-  for (char c : text.substr(1, kLongestNormalForm - 1)) result += lowerCase(c);
+  result += platform::upperAscii(text[0]);
+  for (char c : text.substr(1, kLongestNormalForm - 1)) result += platform::lowerAscii(c);
 
   std::size_t first = 0;
   while (first < result.size() && isBlankOrControl(result[first])) ++first;
@@ -38,7 +36,7 @@ std::string CapitaliseWords(std::string_view text) {
   // Positions count from 1 as in the rule: position i is result[i - 1].
   const std::size_t n = result.size();
   for (std::size_t i = 2; i + 1 <= n; ++i) {
-    if (i + 1 <= result.size() && result[i - 1] == ' ') result[i] = upperCase(result[i]);
+    if (i + 1 <= result.size() && result[i - 1] == ' ') result[i] = platform::upperAscii(result[i]);
     if (!result.empty() && result.back() == '.') result.pop_back();
   }
   return result;

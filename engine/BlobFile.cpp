@@ -4,8 +4,8 @@
 #include <cctype>
 #include <optional>
 
-#include "engine/AsciiCase.h"
 #include "engine/Errors.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -89,8 +89,8 @@ std::optional<std::filesystem::path> findCompanionFile(platform::Storage& storag
                                                        const std::string& extension) {
   const std::filesystem::path folder = table.parent_path();
   const std::string stem = table.stem().string();
-  for (const std::string& s : {stem, lowerAscii(stem), upperAscii(stem)}) {
-    for (const std::string& ext : {lowerAscii(extension), upperAscii(extension), extension}) {
+  for (const std::string& s : {stem, platform::lowerAscii(stem), platform::upperAscii(stem)}) {
+    for (const std::string& ext : {platform::lowerAscii(extension), platform::upperAscii(extension), extension}) {
       std::filesystem::path candidate = folder / (s + ext);
       if (storage.exists(candidate)) return candidate;
     }

@@ -13,11 +13,11 @@
 #include "engine/BlobFile.h"
 #include "engine/FamilyCopy.h"
 #include "engine/FamilyRewrite.h"
-#include "engine/RewriteTestTables.h"
+#include "engine/testing/RewriteTestTables.h"
 #include "engine/TableCheck.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 #include "engine/testing/PxlibWriter.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 
 namespace dorven::engine {
 namespace {
@@ -158,7 +158,7 @@ TEST(BlobPaddingTest, TheWholeSizeIsTheEndOfTheLastBlockItsHeadersDeclare) {
     bytes[kMbBlockSize + 1] = 1;
     bytes[2 * kMbBlockSize] = c.lastType;
     codec::putU16(&bytes[2 * kMbBlockSize + 1], c.lastUnits);
-    testdoubles::MemoryStorage storage;
+    platform::testing::MemoryStorage storage;
     storage.put("/t/x.mb", bytes);
     EXPECT_EQ(wholeBlobFileSize(*storage.openRead("/t/x.mb"), c.size), c.whole) << c.what;
   }

@@ -1,9 +1,15 @@
 #pragma once
 // The data blocks of a .DB file: a 6-byte header (next, previous, offset of the
 // last record) followed by packed records. Shared by the reader and the writer.
+// Private to the engine: the layers above read and write records through
+// TableReader and TableWriter.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Header.h"
@@ -18,6 +24,63 @@ struct DataBlockHeader {
 };
 
 inline constexpr int kDataBlockHeaderSize = 6;
+
+// Where record `index` starts, counted from the first byte of its block.
+constexpr std::size_t recordOffsetInBlock(int index, std::size_t recordSize) {
+  return kDataBlockHeaderSize + static_cast<std::size_t>(index) * recordSize;
+}
+
+// How many records of `recordSize` bytes a block of `blockSize` bytes holds.
+constexpr int recordsFitting(int blockSize, int recordSize) { return (blockSize - kDataBlockHeaderSize) / recordSize; }
+
+// A view of the records of one block held in memory (the bytes are not
+// owned): `Byte` is std::uint8_t to change them, const std::uint8_t to read.
+// The count of records is the caller's, as the header in the bytes may not
+// be stamped yet; every index given must lie within the block.
+template <typename Byte>
+class BasicBlockView {
+ public:
+  BasicBlockView(Byte* block, std::size_t recordSize) : block_(block), recordSize_(recordSize) {}
+
+  Byte* recordAt(int index) const { return block_ + recordOffsetInBlock(index, recordSize_); }
+  // The bytes from the block's start to the end of its first `records` records.
+  std::span<Byte> used(int records) const { return {block_, recordOffsetInBlock(records, recordSize_)}; }
+
+  // Of a block holding `records`, moves the records from `at` on up by one and
+  // copies `record` into the place freed.
+  void insert(int at, int records, std::span<const std::uint8_t> record) const
+    requires(!std::is_const_v<Byte>)
+  {
+    std::copy_backward(recordAt(at), recordAt(records), recordAt(records + 1));
+    std::copy(record.begin(), record.end(), recordAt(at));
+  }
+  // Of a block holding `records`, moves the records after `at` down over it.
+  void erase(int at, int records) const
+    requires(!std::is_const_v<Byte>)
+  {
+    std::copy(recordAt(at + 1), recordAt(records), recordAt(at));
+  }
+  // Copies record `from` over record `to`.
+  void copyRecord(int from, int to) const
+    requires(!std::is_const_v<Byte>)
+  {
+    std::copy(recordAt(from), recordAt(from + 1), recordAt(to));
+  }
+  // Of a block holding `records`, copies those from `keep` on to the start of
+  // `upper`: the upper half of a split, the lower staying here.
+  void split(int keep, int records, const BasicBlockView& upper) const
+    requires(!std::is_const_v<Byte>)
+  {
+    std::copy(recordAt(keep), recordAt(records), upper.recordAt(0));
+  }
+
+ private:
+  Byte* block_;
+  std::size_t recordSize_;
+};
+
+using BlockView = BasicBlockView<std::uint8_t>;
+using ConstBlockView = BasicBlockView<const std::uint8_t>;
 
 // Blocks physically present in a file of `fileSize` bytes; a short last block counts.
 std::uint32_t blocksInFile(const TableHeader& header, std::uint64_t fileSize);

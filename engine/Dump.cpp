@@ -132,7 +132,7 @@ void appendValue(std::string& out, const FieldDescriptor& field, const Value& v,
   }
 }
 
-void writeHeader(const Table& table, std::ostream& out) {
+void writeHeader(const TableReader& table, std::ostream& out) {
   const TableHeader& h = table.header();
   std::string s = "# table dump 1\n[header]\n";
   s += "file: " + table.path().filename().string() + "\n";
@@ -171,7 +171,7 @@ void writeHeader(const Table& table, std::ostream& out) {
 
 }  // namespace
 
-DumpSummary dumpTable(const Table& table, std::ostream& out) {
+DumpSummary dumpTable(const TableReader& table, std::ostream& out) {
   writeHeader(table, out);
   DumpSummary summary;
   const auto& fields = table.header().fields;

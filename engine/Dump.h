@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 
 namespace dorven::engine {
 
@@ -17,6 +17,6 @@ struct DumpSummary {
   std::uint32_t unreadableValues = 0;
 };
 
-DumpSummary dumpTable(const Table& table, std::ostream& out);
+DumpSummary dumpTable(const TableReader& table, std::ostream& out);
 
 }  // namespace dorven::engine

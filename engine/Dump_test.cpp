@@ -7,9 +7,10 @@
 #include <sstream>
 
 #include "engine/Codec.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
@@ -24,7 +25,7 @@ TEST(DumpTest, EverySampleTableDumpsExactlyAsTheReference) {
   const auto dir = testsupport::samplesDir();
   for (const char* name : {"TypSammlung.DB", "biolife.db", "country.db", "empty.db", "of_cp866.db"}) {
     SCOPED_TRACE(name);
-    Table table(platform::hostStorage(), dir / name);
+    TableReader table(platform::hostStorage(), dir / name);
     std::ostringstream out;
     DumpSummary summary = dumpTable(table, out);
     const std::string expected = readText(dir / "expected" / (std::filesystem::path(name).stem().string() + ".txt"));
@@ -38,7 +39,7 @@ TEST(DumpTest, EverySampleTableDumpsExactlyAsTheReference) {
 // A stored timestamp far outside the calendar once overflowed while being split
 // into day and time of day; it is an unreadable value, and its neighbours print.
 TEST(DumpTest, TimestampBeyondTheCalendarIsAnUnreadableValue) {
-  testdoubles::MemoryStorage storage;
+  platform::testing::MemoryStorage storage;
   const std::filesystem::path db = "/data/T.DB";
   TableDefinition definition;
   definition.fields = {{"When", FieldKind::Timestamp, 8}};
@@ -47,7 +48,7 @@ TEST(DumpTest, TimestampBeyondTheCalendarIsAnUnreadableValue) {
   for (double stored : {1e300, -9.3e18, 730'486.0 * codec::kMillisecondsPerDay}) writer.append({stored});
   writer.close();
 
-  Table table(storage, db);
+  TableReader table(storage, db);
   std::ostringstream out;
   DumpSummary summary = dumpTable(table, out);
   EXPECT_EQ(summary.unreadableValues, 2u);

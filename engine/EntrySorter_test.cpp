@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "engine/EntrySorter.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 using Entry = std::vector<std::uint8_t>;
 
 constexpr std::size_t kEntrySize = 8;  // 3 key bytes, then the number added

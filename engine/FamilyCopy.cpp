@@ -5,9 +5,9 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/AsciiCase.h"
 #include "engine/Errors.h"
 #include "engine/Header.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -71,7 +71,7 @@ void renameInside(std::vector<std::uint8_t>& bytes, const std::string& fileName,
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = stored.find('.', start);
   const std::size_t end = dot == std::string::npos ? stored.size() : dot;
-  if (lowerAscii(stored.substr(start, end - start)) != lowerAscii(oldBase)) return;
+  if (platform::lowerAscii(stored.substr(start, end - start)) != platform::lowerAscii(oldBase)) return;
   const std::string renamed = stored.substr(0, start) + newBase + stored.substr(end);
   if (renamed.size() >= area) return;
   std::fill(bytes.begin() + *at, bytes.begin() + *at + area, 0);
@@ -81,15 +81,15 @@ void renameInside(std::vector<std::uint8_t>& bytes, const std::string& fileName,
 }  // namespace
 
 bool hasExtension(const std::string& name, const std::string& extension) {
-  return endsWith(lowerAscii(name), lowerAscii(extension)) && name.size() > extension.size() &&
+  return endsWith(platform::lowerAscii(name), platform::lowerAscii(extension)) && name.size() > extension.size() &&
          name.find('.') == name.size() - extension.size();
 }
 
 std::vector<std::string> familyFiles(platform::Storage& storage, const fs::path& folder, const std::string& base) {
   std::vector<std::string> names;
-  const std::string wanted = lowerAscii(base) + ".";
+  const std::string wanted = platform::lowerAscii(base) + ".";
   for (const std::string& name : platform::namesIn(storage, folder)) {
-    const std::string l = lowerAscii(name);
+    const std::string l = platform::lowerAscii(name);
     if (l.compare(0, wanted.size(), wanted) != 0) continue;
     if (l.find('.', wanted.size()) != std::string::npos) continue;  // scratch, backup, journal
     if (l.size() == wanted.size()) continue;

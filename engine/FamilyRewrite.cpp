@@ -1,7 +1,7 @@
 #include "engine/FamilyRewrite.h"
 
-#include "engine/AsciiCase.h"
 #include "engine/Errors.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,12 +38,12 @@ std::string baseOf(const std::string& fileName) {
 // Names are matched as the tables' home file system matches them, without
 // regard to case, so that "biolife.db" belongs to table "BIOLIFE".
 bool belongsTo(const std::string& fileName, const std::string& base) {
-  return fileName.find('.') != std::string::npos && lowerAscii(baseOf(fileName)) == lowerAscii(base);
+  return fileName.find('.') != std::string::npos && platform::lowerAscii(baseOf(fileName)) == platform::lowerAscii(base);
 }
 
 bool isLeftover(const std::string& name) { return endsWith(name, kScratch) || endsWith(name, kBackup); }
 
-bool isDataFile(const std::string& name) { return endsWith(lowerAscii(name), ".db"); }
+bool isDataFile(const std::string& name) { return endsWith(platform::lowerAscii(name), ".db"); }
 
 const char* keyword(RewriteStep::Kind kind) {
   switch (kind) {
@@ -182,7 +182,7 @@ FamilyRecovery assessFamily(platform::Storage& storage, const fs::path& folder, 
   std::vector<std::string> named;
   bool tableStands = false;
   for (const std::string& name : names) {
-    if (lowerAscii(name) == lowerAscii(base + kJournal)) {
+    if (platform::lowerAscii(name) == platform::lowerAscii(base + kJournal)) {
       recovery.journal = folder / name;
       named.insert(named.begin(), name);
     } else if (isLeftover(name) && belongsTo(baseOf(name), base)) {
@@ -242,7 +242,7 @@ std::vector<FamilyRecovery> assessFolder(platform::Storage& storage, const fs::p
       base = baseOf(baseOf(name));
     else
       continue;
-    tables.emplace(lowerAscii(base), base);
+    tables.emplace(platform::lowerAscii(base), base);
   }
   std::vector<FamilyRecovery> recoveries;
   for (const auto& [key, base] : tables) recoveries.push_back(assessFamily(storage, folder, names, base));

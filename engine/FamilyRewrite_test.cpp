@@ -1,7 +1,7 @@
 #include "engine/FamilyRewrite.h"
 
 #include "engine/Errors.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/Codec.h"
+#include "engine/DataBlock.h"
 #include "engine/Errors.h"
 
 namespace dorven::engine {
@@ -66,7 +67,7 @@ void checkFixedPart(const TableHeader& h, std::size_t available, const std::file
   if (available < h.headerSize)
     fail("header truncated (" + std::to_string(available) + " of " + std::to_string(h.headerSize) + " bytes)");
   if (h.recordSize == 0) fail("record size is 0");
-  if (h.recordSize > h.blockSize() - 6)
+  if (h.recordSize > h.blockSize() - kDataBlockHeaderSize)
     fail("record size " + std::to_string(h.recordSize) + " does not fit a block of " +
          std::to_string(h.blockSize()) + " bytes");
   if (h.usedBlocks > h.fileBlocks || h.firstBlock > h.fileBlocks || h.lastBlock > h.fileBlocks)
@@ -86,6 +87,8 @@ void layOutFields(TableHeader& header) {
   }
   header.recordSize = static_cast<std::uint16_t>(offset);
 }
+
+int TableHeader::recordsPerBlock() const { return recordsFitting(blockSize(), recordSize); }
 
 TableHeader parseHeader(std::span<const std::uint8_t> bytes, const std::filesystem::path& file) {
   HeaderBytes in(bytes, file);

@@ -24,6 +24,9 @@ struct FieldDescriptor {
 struct TableHeader {
   static constexpr std::uint8_t kKeyedTable = 0;
   static constexpr std::uint8_t kUnkeyedTable = 2;
+  // Sort orders: "ascii" orders alpha values by their bytes.
+  static constexpr std::uint8_t kAsciiSortOrder = 0x00;
+  static constexpr std::uint8_t kAnsiIntlSortOrder = 0x62;
 
   std::uint16_t recordSize = 0;
   std::uint16_t headerSize = 2048;
@@ -55,7 +58,7 @@ struct TableHeader {
   int blockSize() const { return blockSizeKiB * 1024; }
   bool keyed() const { return fileType == kKeyedTable; }
   bool hasExtension() const { return fileVersionId >= 5; }
-  int recordsPerBlock() const { return (blockSize() - 6) / recordSize; }
+  int recordsPerBlock() const;
   std::uint64_t blockOffset(std::uint32_t block) const {
     return headerSize + static_cast<std::uint64_t>(block - 1) * blockSize();
   }

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "engine/IndexCheck.h"
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 
 const std::filesystem::path kTable = "/h/H.DB";
 
@@ -37,7 +38,7 @@ struct Row {
 };
 
 std::vector<Row> readRows(MemoryStorage& storage, const std::filesystem::path& file) {
-  Table table(storage, file);
+  TableReader table(storage, file);
   std::vector<Row> rows;
   for (RecordCursor c = table.records(); c.next();)
     rows.push_back(Row{std::get<std::int64_t>(table.value(c.record(), 0)), std::get<std::string>(table.value(c.record(), 1)),
@@ -75,8 +76,8 @@ TEST_P(HeldWrites, AReaderOpenedWhileTheWriterHoldsChangesSeesThemAndAWholeFamil
   TableWriter writer(storage_, kTable);
   for (int i = 0; i < 40; ++i) writer.append(values(i, keyed()));
   EXPECT_EQ(readRows(storage_, kTable), expectedRows(40));
-  EXPECT_EQ(Table(storage_, kTable).header().numRecords, 40u);
-  EXPECT_EQ(Table(storage_, kTable).header().autoIncrement, 40u);
+  EXPECT_EQ(TableReader(storage_, kTable).header().numRecords, 40u);
+  EXPECT_EQ(TableReader(storage_, kTable).header().autoIncrement, 40u);
   EXPECT_EQ(checkTableFiles(storage_, kTable), std::vector<std::string>{});
 
   for (int i = 40; i < 60; ++i) writer.append(values(i, keyed()));
@@ -96,7 +97,7 @@ TEST_P(HeldWrites, ASecondWriterGoesOnFromTheFirstsHeldChangesAndTheFirstWritesN
     }
   }
   EXPECT_EQ(readRows(storage_, kTable), expectedRows(50));
-  EXPECT_EQ(Table(storage_, kTable).header().autoIncrement, 50u);
+  EXPECT_EQ(TableReader(storage_, kTable).header().autoIncrement, 50u);
   EXPECT_EQ(checkTableFiles(storage_, kTable), std::vector<std::string>{});
 }
 
@@ -114,7 +115,7 @@ TEST_P(HeldWrites, ChangesToRecordsJustAppendedAndToEarlierOnesInterleaveWithApp
       std::vector<Value> back = values(i - 6, keyed());
       back[1] = "back " + std::to_string(i - 6);
       back[3] = Value{};
-      Table table(storage_, kTable);
+      TableReader table(storage_, kTable);
       std::uint32_t at = 0;
       for (RecordCursor c = table.records(); c.next(); ++at)
         if (std::get<std::int64_t>(table.value(c.record(), 3)) == i - 6 + 1) break;
@@ -129,7 +130,7 @@ TEST_P(HeldWrites, ChangesToRecordsJustAppendedAndToEarlierOnesInterleaveWithApp
     else if (i % 2 == 0) row.text = "changed " + std::to_string(i);
   }
   EXPECT_EQ(readRows(storage_, kTable), expected);
-  EXPECT_EQ(Table(storage_, kTable).header().autoIncrement, 60u);
+  EXPECT_EQ(TableReader(storage_, kTable).header().autoIncrement, 60u);
   EXPECT_EQ(checkTableFiles(storage_, kTable), std::vector<std::string>{});
 }
 

@@ -11,7 +11,7 @@
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
 #include "engine/PrimaryIndex.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 
 namespace dorven::engine {
 
@@ -54,7 +54,7 @@ class Checker {
       : storage_(storage), dbFile_(dbFile), writerRules_(rules == Rules::Writer) {}
 
   std::vector<std::string> run() {
-    Table table(storage_, dbFile_);
+    TableReader table(storage_, dbFile_);
     h_ = table.header();
     if (writerRules_) {
       bytes_ = readAll(storage_, dbFile_);
@@ -120,16 +120,17 @@ class Checker {
         return std::nullopt;
       }
       const std::uint8_t* block = blockAt(b);
+      const ConstBlockView view(block, static_cast<std::size_t>(recordSize));
       const int count = static_cast<std::int16_t>(getU16(block + 4)) / recordSize + 1;
       // An empty index block names nothing: only our writer's rules forbid it.
-      if (count < 0 || (count == 0 && writerRules_) || kDataBlockHeaderSize + count * recordSize > blockSize) {
+      if (count < 0 || (count == 0 && writerRules_) || recordOffsetInBlock(count, recordSize) > static_cast<std::size_t>(blockSize)) {
         problem(where + "block " + std::to_string(b) + " has a bad record count");
         return std::nullopt;
       }
       entries += count;
       std::uint32_t sum = 0;
       for (int i = 0; i < count; ++i) {
-        const std::uint8_t* e = block + kDataBlockHeaderSize + i * recordSize;
+        const std::uint8_t* e = view.recordAt(i);
         const std::uint16_t child = indexNumber(e + keyBytes);
         const std::uint16_t records = indexNumber(e + keyBytes + 2);
         if (indexNumber(e + keyBytes + 4) != 0) rule(where + "block " + std::to_string(b) + " entry " + std::to_string(i + 1) + ": third number is not 0");
@@ -147,7 +148,7 @@ class Checker {
         }
         sum += records;
       }
-      return std::make_pair(std::vector<std::uint8_t>(block + kDataBlockHeaderSize, block + kDataBlockHeaderSize + keyBytes), sum);
+      return std::make_pair(std::vector<std::uint8_t>(view.recordAt(0), view.recordAt(0) + keyBytes), sum);
     };
     auto top = walk(root, levels);
     if (!top || !writerRules_) return;
@@ -182,11 +183,12 @@ class Checker {
       const DataBlockHeader bh = readDataBlock(*file, dbFile_, h_, present, b, block);
       if (bh.previous != previous) problem("block " + std::to_string(b) + " links back to " + std::to_string(bh.previous) + ", not " + std::to_string(previous));
       if (bh.records == 0) problem("block " + std::to_string(b) + " in the chain is empty");
-      const std::uint8_t* first = &block[kDataBlockHeaderSize];
+      const ConstBlockView view(block.data(), h_.recordSize);
+      const std::uint8_t* first = view.recordAt(0);
       chain_.push_back(ChainBlock{b, {first, first + keyBytes}, bh.records});
       records_ += bh.records;
       for (int r = 0; r < bh.records; ++r) {
-        const std::uint8_t* rec = first + r * h_.recordSize;
+        const std::uint8_t* rec = view.recordAt(r);
         for (const FieldDescriptor& f : h_.fields)
           if (f.kind == FieldKind::AutoIncrement)
             if (auto v = codec::decodeLong(rec + f.offset); v && *v > 0) highestAuto_ = std::max<std::uint32_t>(highestAuto_, *v);

@@ -8,13 +8,14 @@
 #include <functional>
 
 #include "engine/Codec.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 
 const std::filesystem::path kDb = "/data/T.DB";
 const std::filesystem::path kPx = "/data/T.PX";

@@ -10,21 +10,22 @@
 
 #include "engine/Codec.h"
 #include "engine/Errors.h"
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 
 const std::filesystem::path kTable = "/k/K.DB";
 const std::filesystem::path kIndex = "/k/K.PX";
 
 std::vector<std::pair<std::int64_t, std::string>> readRows(MemoryStorage& storage) {
-  Table table(storage, kTable);
+  TableReader table(storage, kTable);
   std::vector<std::pair<std::int64_t, std::string>> rows;
   for (RecordCursor c = table.records(); c.next();)
     rows.emplace_back(std::get<std::int64_t>(table.value(c.record(), 0)), std::get<std::string>(table.value(c.record(), 1)));
@@ -36,7 +37,7 @@ std::uint16_t indexNumber(const std::uint8_t* p) { return static_cast<std::uint1
 // Walks the .PX from its root down to level 1 and checks every entry against the
 // data blocks: first key, block number and record count, in chain order.
 void expectIndexMatchesData(MemoryStorage& storage, const std::filesystem::path& db, const std::filesystem::path& pxPath) {
-  Table table(storage, db);
+  TableReader table(storage, db);
   const TableHeader& h = table.header();
   int keyBytes = 0;
   for (int i = 0; i < h.primaryKeyFields; ++i) keyBytes += h.fields[i].size;
@@ -122,6 +123,42 @@ TEST(KeyedTableWriterTest, RecordsStayInKeyOrderThroughSplitsAndTheIndexFollows)
   expectIndexMatchesData(storage, kTable, kIndex);
 }
 
+// Records so long that a block holds only a few: a split must leave every
+// block within its capacity, one record a block included, wherever the key lands.
+TEST(KeyedTableWriterTest, LongRecordsSplitWithinTheBlockWhereverTheKeyLands) {
+  struct Case {
+    int textSize;
+    int recordsPerBlock;
+  };
+  for (const Case c : {Case{255, 1}, Case{100, 2}, Case{50, 3}}) {
+    SCOPED_TRACE(c.recordsPerBlock);
+    MemoryStorage storage;
+    TableDefinition definition = keyedDefinition();
+    definition.fields = {{"Key", FieldKind::Long, 4}, {"Text", FieldKind::Alpha, c.textSize}, {"Pad", FieldKind::Alpha, 255}};
+    createTable(storage, kTable, definition);
+    ASSERT_EQ(TableReader(storage, kTable).header().recordsPerBlock(), c.recordsPerBlock);
+    std::map<std::int64_t, std::string> model;
+    std::mt19937 random(5);
+    {
+      TableWriter writer(storage, kTable);
+      for (std::int64_t key : {10, 30, 20, 5, 25, 40, 35, 15}) {
+        writer.append({key, std::to_string(key)});
+        model[key] = std::to_string(key);
+      }
+      for (int i = 0; i < 120; ++i) {
+        const std::int64_t key = static_cast<std::int64_t>(random() % 1000) + 100;
+        if (model.count(key)) continue;
+        writer.append({key, std::to_string(key)});
+        model[key] = std::to_string(key);
+      }
+      writer.close();
+    }
+    const std::vector<std::pair<std::int64_t, std::string>> expected(model.begin(), model.end());
+    EXPECT_EQ(readRows(storage), expected);
+    expectIndexMatchesData(storage, kTable, kIndex);
+  }
+}
+
 TEST(KeyedTableWriterTest, AppendsInKeyOrderWriteEachBlockOnceAndInsertsBetweenStayInOrder) {
   MemoryStorage storage;
   TableDefinition definition = keyedDefinition();
@@ -135,7 +172,7 @@ TEST(KeyedTableWriterTest, AppendsInKeyOrderWriteEachBlockOnceAndInsertsBetweenS
     model[key] = std::to_string(key);
   }
   writer.flush();
-  const int blocks = Table(storage, kTable).header().fileBlocks;
+  const int blocks = TableReader(storage, kTable).header().fileBlocks;
   EXPECT_LE(storage.writeCalls, 2 * blocks + 10) << "a block is written when split, not per record; then index, header";
   // Between the held block's keys and elsewhere, with a reader in between.
   for (std::int64_t key : {3999, 1, 2001, 3997, 5}) {
@@ -195,7 +232,7 @@ TEST(KeyedTableWriterTest, AddingToARealKeyedTableKeepsItsIndexValid) {
     writer.append({1.0});
     writer.close();
   }
-  Table table(storage, "/s/biolife.db");
+  TableReader table(storage, "/s/biolife.db");
   std::vector<double> keys;
   for (RecordCursor c = table.records(); c.next();) keys.push_back(std::get<double>(table.value(c.record(), 0)));
   ASSERT_EQ(keys.size(), 30u);

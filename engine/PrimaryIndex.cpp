@@ -33,7 +33,7 @@ void writePrimaryIndex(platform::Storage& storage, const std::filesystem::path& 
   const int keyBytes = keySize(table);
   const int recordSize = keyBytes + 6;
   const int blockSize = table.blockSize();
-  const auto capacity = static_cast<std::size_t>((blockSize - kDataBlockHeaderSize) / recordSize);
+  const auto capacity = static_cast<std::size_t>(recordsFitting(blockSize, recordSize));
 
   std::vector<std::vector<std::uint8_t>> blocks;
   std::vector<IndexEntry> level = entries;
@@ -45,10 +45,11 @@ void writePrimaryIndex(platform::Storage& storage, const std::filesystem::path& 
     for (std::size_t start = 0; start < level.size(); start += capacity) {
       const std::size_t count = std::min(capacity, level.size() - start);
       std::vector<std::uint8_t> block(blockSize, 0);
+      const BlockView view(block.data(), recordSize);
       std::uint32_t sum = 0;
       for (std::size_t i = 0; i < count; ++i) {
         const IndexEntry& e = level[start + i];
-        std::uint8_t* r = &block[kDataBlockHeaderSize + i * recordSize];
+        std::uint8_t* r = view.recordAt(static_cast<int>(i));
         std::memcpy(r, e.firstKey.data(), keyBytes);
         putIndexNumber(r + keyBytes, e.block);
         putIndexNumber(r + keyBytes + 2, e.records);

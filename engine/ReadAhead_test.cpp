@@ -9,14 +9,15 @@
 
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 using Bytes = MemoryStorage::Bytes;
 
 constexpr int kRecords = 6000;  // over 140 blocks of 1 KiB
@@ -34,7 +35,7 @@ void writeTable(MemoryStorage& storage) {
 }
 
 std::vector<std::int64_t> numbersInTableOrder(MemoryStorage& storage) {
-  Table table(storage, kTable);
+  TableReader table(storage, kTable);
   std::vector<std::int64_t> numbers;
   for (RecordCursor c = table.records(); c.next();) numbers.push_back(std::get<std::int64_t>(table.value(c.record(), 1)));
   return numbers;
@@ -87,7 +88,7 @@ TEST(ReadAheadTest, MovingToARecordReportedByAnotherCursorFindsIt) {
     MemoryStorage storage;
     writeTable(storage);
     if (reversed) reverseBlocksInFile(storage.bytes(kTable));
-    Table table(storage, kTable);
+    TableReader table(storage, kTable);
     struct Place {
       std::uint16_t block;
       int index;
@@ -124,7 +125,7 @@ TEST(ReadAheadTest, SmallBlobsOfNeighbouringRecordsShareOneRead) {
     writer.close();
   }
   storage.readCalls = 0;
-  Table table(storage, kTable);
+  TableReader table(storage, kTable);
   int i = 0;
   for (RecordCursor c = table.records(); c.next(); ++i)
     ASSERT_EQ(std::get<std::string>(table.value(c.record(), 1)), "a note longer than its leader, number " + std::to_string(i));

@@ -1,5 +1,5 @@
 #pragma once
-// Encoding field values into a record buffer: the reverse of Table::value.
+// Encoding field values into a record buffer: the reverse of TableReader::value.
 // Blob values go through a callback that stores them in the .MB when they do not
 // fit the field's leader.
 

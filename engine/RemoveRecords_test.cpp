@@ -10,14 +10,15 @@
 
 #include "engine/Errors.h"
 #include "engine/IndexCheck.h"
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 
 const std::filesystem::path kTable = "/r/R.DB";
 constexpr int kRecords = 600;
@@ -43,7 +44,7 @@ struct Row {
 };
 
 std::vector<Row> readRows(MemoryStorage& storage) {
-  Table table(storage, kTable);
+  TableReader table(storage, kTable);
   std::vector<Row> rows;
   for (RecordCursor c = table.records(); c.next();)
     rows.push_back({std::get<std::int64_t>(table.value(c.record(), 0)), std::get<std::string>(table.value(c.record(), 1)),
@@ -106,7 +107,7 @@ TEST_P(RemoveRecordsTest, LeavesTheOtherRecordsInOrderAndTheFilesSound) {
   EXPECT_EQ(checkTableFiles(storage, kTable), std::vector<std::string>{});
 
   // The table takes records again; emptied blocks come back from the free list.
-  const std::uint16_t fileBlocks = Table(storage, kTable).header().fileBlocks;
+  const std::uint16_t fileBlocks = TableReader(storage, kTable).header().fileBlocks;
   {
     TableWriter writer(storage, kTable);
     for (std::uint32_t n : doomed) {
@@ -120,7 +121,7 @@ TEST_P(RemoveRecordsTest, LeavesTheOtherRecordsInOrderAndTheFilesSound) {
   EXPECT_EQ(readRows(storage), expected);
   EXPECT_EQ(checkTableFiles(storage, kTable), std::vector<std::string>{});
   if (doomed.size() == before.size()) {
-    EXPECT_LE(Table(storage, kTable).header().fileBlocks, fileBlocks);
+    EXPECT_LE(TableReader(storage, kTable).header().fileBlocks, fileBlocks);
   }
 }
 

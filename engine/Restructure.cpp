@@ -5,17 +5,19 @@
 #include <cstring>
 #include <set>
 
-#include "engine/AsciiCase.h"
+#include "engine/DataBlock.h"
 #include "engine/EntrySorter.h"
 #include "engine/FamilyCopy.h"
 #include "engine/FamilyRewrite.h"
 #include "engine/RecordEncoder.h"
 #include "engine/SecondaryIndex.h"
-#include "engine/Table.h"
 #include "engine/TableBuilder.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
 #include "engine/ValidityFile.h"
 #include "engine/ValueConversion.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -57,7 +59,7 @@ TableHeader newHeader(const TableHeader& old, const std::vector<NewField>& field
   for (const NewField& f : fields) {
     if (f.definition.name.empty() || f.definition.name.size() > kMaxFieldNameLength || f.definition.name.find('\0') != std::string::npos)
       fail("field name \"" + f.definition.name + "\" must have 1 to 25 characters");
-    if (!names.insert(lowerAscii(f.definition.name)).second) fail("field name \"" + f.definition.name + "\" appears twice");
+    if (!names.insert(platform::lowerAscii(f.definition.name)).second) fail("field name \"" + f.definition.name + "\" appears twice");
     if (auto why = checkSizeByte(f.definition.kind, f.definition.sizeByte)) fail("field \"" + f.definition.name + "\": " + *why);
     if (f.source && (*f.source < 0 || *f.source >= static_cast<int>(old.fields.size())))
       fail("field \"" + f.definition.name + "\" takes its values from a field the table does not have");
@@ -70,7 +72,7 @@ TableHeader newHeader(const TableHeader& old, const std::vector<NewField>& field
     if (isBlob(fields[i].definition.kind)) fail("blob field \"" + fields[i].definition.name + "\" cannot be part of the key");
   }
   layOutFields(h);
-  if (h.recordSize > h.blockSize() - 6)
+  if (h.recordSize > h.blockSize() - kDataBlockHeaderSize)
     fail("a record of " + std::to_string(h.recordSize) + " bytes does not fit a block");
   // Read back from its bytes, so that header size and layout are the ones written.
   return parseHeader(serialiseHeader(h), dbFile);
@@ -88,8 +90,8 @@ std::string memberName(const std::vector<std::string>& family, const fs::path& d
   for (const std::string& name : family)
     if (hasExtension(name, "." + ext)) return name;
   const std::string dbExt = dbFile.extension().string();
-  const bool upper = !dbExt.empty() && std::isupper(static_cast<unsigned char>(dbExt.back()));
-  return dbFile.stem().string() + "." + (upper ? ext : lowerAscii(ext));
+  const bool upper = !dbExt.empty() && platform::isUpperAscii(dbExt.back());
+  return dbFile.stem().string() + "." + (upper ? ext : platform::lowerAscii(ext));
 }
 
 bool sameStorage(const FieldDescriptor& a, const FieldDescriptor& b) {
@@ -97,7 +99,7 @@ bool sameStorage(const FieldDescriptor& a, const FieldDescriptor& b) {
 }
 
 // Fills `out` (zeroed) with the new record made from `old`.
-void convertRecord(const Table& table, const TableHeader& to, const std::vector<NewField>& fields,
+void convertRecord(const TableReader& table, const TableHeader& to, const std::vector<NewField>& fields,
                    std::span<const std::uint8_t> old, std::uint32_t recordNumber, std::uint8_t* out,
                    const BlobStoreFunction& storeBlob) {
   const TableHeader& from = table.header();
@@ -133,7 +135,7 @@ std::uint32_t highestAutoIncrement(const TableHeader& h, std::span<const std::ui
 
 // Writes the table's records, converted when `fields` is given, into the
 // staged files of `rewrite`; returns the header of the new table.
-TableHeader writeNewTable(platform::Storage& storage, const Table& table, const std::optional<std::vector<NewField>>& fields,
+TableHeader writeNewTable(platform::Storage& storage, const TableReader& table, const std::optional<std::vector<NewField>>& fields,
                           FamilyRewrite& rewrite, const std::vector<std::string>& family) {
   const TableHeader& old = table.header();
   const fs::path& dbFile = table.path();
@@ -199,7 +201,7 @@ Warnings rewriteTable(platform::Storage& storage, const fs::path& dbFile, const 
   const std::string base = dbFile.stem().string();
   const std::vector<std::string> family = familyFiles(storage, folder, base);
   requireFamilyWritable(storage, folder, family);
-  Table table(storage, dbFile);
+  TableReader table(storage, dbFile);
   requireWritable(table.header(), dbFile);
 
   FamilyRewrite rewrite(storage, folder, base);
@@ -226,11 +228,11 @@ Warnings rewriteTable(platform::Storage& storage, const fs::path& dbFile, const 
 
 int requireField(const TableHeader& h, const std::string& name, const fs::path& dbFile) {
   for (std::size_t i = 0; i < h.fields.size(); ++i)
-    if (lowerAscii(h.fields[i].name) == lowerAscii(name)) return static_cast<int>(i);
+    if (platform::lowerAscii(h.fields[i].name) == platform::lowerAscii(name)) return static_cast<int>(i);
   throw RestructureError(dbFile, "the table has no field \"" + name + "\"");
 }
 
-TableHeader headerOf(platform::Storage& storage, const fs::path& dbFile) { return Table(storage, dbFile).header(); }
+TableHeader headerOf(platform::Storage& storage, const fs::path& dbFile) { return TableReader(storage, dbFile).header(); }
 
 }  // namespace
 
@@ -255,7 +257,7 @@ Warnings packTable(platform::Storage& storage, const fs::path& dbFile) { return 
 Warnings addColumn(platform::Storage& storage, const fs::path& dbFile, const FieldDefinition& field) {
   const TableHeader h = headerOf(storage, dbFile);
   for (const FieldDescriptor& f : h.fields)
-    if (lowerAscii(f.name) == lowerAscii(field.name)) throw RestructureError(dbFile, "the table has a field \"" + field.name + "\" already");
+    if (platform::lowerAscii(f.name) == platform::lowerAscii(field.name)) throw RestructureError(dbFile, "the table has a field \"" + field.name + "\" already");
   std::vector<NewField> fields = currentFields(h);
   fields.push_back(NewField{field, std::nullopt});
   return restructureTable(storage, dbFile, fields);

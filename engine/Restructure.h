@@ -26,7 +26,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Header.h"
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 #include "platform/Storage.h"
 
 namespace dorven::engine {

@@ -7,7 +7,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Restructure.h"
-#include "engine/RewriteTestTables.h"
+#include "engine/testing/RewriteTestTables.h"
 
 namespace dorven::engine {
 namespace {
@@ -29,7 +29,7 @@ std::filesystem::path makeAnsiIntlTable(const std::filesystem::path& folder) {
     for (const char* unit : {"C1", "a2", "b3"}) writer.append({std::string(unit), std::int64_t{2}});
     writer.close();
   }
-  TableHeader h = Table(hostStorage(), db).header();
+  TableHeader h = TableReader(hostStorage(), db).header();
   h.sortOrder = 0x62;
   h.sortOrderName = "ANSIINTL";
   h.original.clear();
@@ -54,7 +54,7 @@ TEST(RestructureKeyOrderTest, AnUnchangedAlphaKeyKeepsTheRecordOrder) {
   const auto after = readRows(hostStorage(), db);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i][0], before[i][0]) << "record " << i;
-  EXPECT_EQ(Table(hostStorage(), db).header().sortOrderName, "ANSIINTL");
+  EXPECT_EQ(TableReader(hostStorage(), db).header().sortOrderName, "ANSIINTL");
 }
 
 TEST(RestructureKeyOrderTest, AChangedAlphaKeyIsRefusedAndTheTableStaysAsItWas) {
@@ -63,7 +63,7 @@ TEST(RestructureKeyOrderTest, AChangedAlphaKeyIsRefusedAndTheTableStaysAsItWas) 
   const auto dbBytes = bytesOf(db);
   const auto pxBytes = bytesOf(folder.path() / "ROOMS.PX");
 
-  std::vector<NewField> fields = currentFields(Table(hostStorage(), db).header());
+  std::vector<NewField> fields = currentFields(TableReader(hostStorage(), db).header());
   fields[0].definition.sizeByte = 8;
   EXPECT_THROW(restructureTable(hostStorage(), db, fields), NotWritableError);
 

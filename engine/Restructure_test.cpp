@@ -12,10 +12,10 @@
 
 #include "engine/FamilyCopy.h"
 #include "engine/IndexCheck.h"
-#include "engine/RewriteTestTables.h"
+#include "engine/testing/RewriteTestTables.h"
 #include "engine/testing/PxlibReader.h"
-#include "platform/FaultyStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/FaultyStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
@@ -66,7 +66,7 @@ class RestructureTest : public ::testing::Test {
   void SetUp() override {
     makeKeyedTable(hostStorage(), db_, 60);
     before_ = readRows(hostStorage(), db_);
-    header_ = Table(hostStorage(), db_).header();
+    header_ = TableReader(hostStorage(), db_).header();
   }
   TempFolder folder_;
   fs::path db_ = folder_.path() / "CUST.DB";
@@ -77,7 +77,7 @@ class RestructureTest : public ::testing::Test {
 TEST_F(RestructureTest, PackFillsBlocksAndKeepsEveryValue) {
   ASSERT_GT(header_.usedBlocks, 0);
   EXPECT_TRUE(packTable(hostStorage(), db_).empty());
-  const TableHeader after = Table(hostStorage(), db_).header();
+  const TableHeader after = TableReader(hostStorage(), db_).header();
   const auto perBlock = static_cast<std::uint32_t>(after.recordsPerBlock());
   EXPECT_EQ(after.usedBlocks, (before_.size() + perBlock - 1) / perBlock);
   EXPECT_EQ(after.fileBlocks, after.usedBlocks);
@@ -96,7 +96,7 @@ TEST_F(RestructureTest, ChangingAShortToALongKeepsNameOrderAndValues) {
   std::vector<NewField> fields = currentFields(header_);
   fields[3].definition = {"Qty", FieldKind::Long, 4};
   EXPECT_TRUE(restructureTable(hostStorage(), db_, fields).empty());
-  const TableHeader after = Table(hostStorage(), db_).header();
+  const TableHeader after = TableReader(hostStorage(), db_).header();
   ASSERT_EQ(after.fields.size(), header_.fields.size());
   EXPECT_EQ(after.fields[3].kind, FieldKind::Long);
   EXPECT_EQ(after.fields[3].name, "Qty");
@@ -198,7 +198,7 @@ TEST(RestructureConversionTest, ValuesConvertExactlyOrTheTableStaysAsItWas) {
       writer.append({std::int64_t{2}, c.stored});
       writer.close();
     }
-    std::vector<NewField> fields = currentFields(Table(hostStorage(), db).header());
+    std::vector<NewField> fields = currentFields(TableReader(hostStorage(), db).header());
     fields[1].definition = {"F", c.to.kind, c.to.sizeByte};
     const auto files = snapshot(folder.path());
     if (c.expected) {
@@ -263,7 +263,7 @@ TEST_F(RestructureTest, CopyingAFamilyRenamesTheTableInside) {
   EXPECT_TRUE(fs::exists(folder_.path() / "ARCHIVE.MB"));
   EXPECT_TRUE(fs::exists(folder_.path() / "ARCHIVE.PX"));
   EXPECT_NE(snapshot(folder_.path()).at("ARCHIVE.VAL").find("C:\\DATA\\ARCHIVE.DB"), std::string::npos);
-  EXPECT_EQ(Table(hostStorage(), copy).header().tableName, "ARCHIVE.DB");
+  EXPECT_EQ(TableReader(hostStorage(), copy).header().tableName, "ARCHIVE.DB");
   EXPECT_EQ(readRows(hostStorage(), copy), before_);
   expectFollowsFormat(copy);
   for (const auto& [name, content] : snapshot(folder_.path()))

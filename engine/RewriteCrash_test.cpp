@@ -10,9 +10,9 @@
 #include "engine/FamilyRewrite.h"
 #include "engine/IndexCheck.h"
 #include "engine/Restructure.h"
-#include "engine/RewriteTestTables.h"
+#include "engine/testing/RewriteTestTables.h"
 #include "engine/SecondaryIndex.h"
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 
 namespace dorven::engine {
 namespace {
@@ -34,7 +34,7 @@ struct Generation {
 
 Generation generationOf(const fs::path& db) {
   return {familyFiles(hostStorage(), db.parent_path(), db.stem().string()), readRows(hostStorage(), db),
-          Table(hostStorage(), db).header().usedBlocks};
+          TableReader(hostStorage(), db).header().usedBlocks};
 }
 
 void layTable(const fs::path& db) {
@@ -85,7 +85,7 @@ void expectOldOrNewAtEveryStep(const Operation& operation, bool crash) {
 
 // Qty becomes a long and a column is added: every record changes.
 void restructure(platform::Storage& storage, const fs::path& db) {
-  std::vector<NewField> fields = currentFields(Table(storage, db).header());
+  std::vector<NewField> fields = currentFields(TableReader(storage, db).header());
   fields[3].definition = {"Qty", FieldKind::Long, 4};
   fields.push_back(NewField{{"Extra", FieldKind::Short, 2}, std::nullopt});
   restructureTable(storage, db, fields);

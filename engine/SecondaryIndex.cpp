@@ -6,15 +6,16 @@
 #include <optional>
 #include <variant>
 
-#include "engine/AsciiCase.h"
 #include "engine/Codec.h"
 #include "engine/DataBlock.h"
 #include "engine/EntrySorter.h"
 #include "engine/Errors.h"
 #include "engine/FamilyCopy.h"
-#include "engine/Table.h"
 #include "engine/TableBuilder.h"
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
+#include "engine/TableHeaderReader.h"
+#include "engine/TableReader.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string extensionOf(const std::string& name) { return lowerAscii(name.substr(name.rfind('.') + 1)); }
+std::string extensionOf(const std::string& name) { return platform::lowerAscii(name.substr(name.rfind('.') + 1)); }
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -32,9 +33,9 @@ bool isDataPart(const std::string& name) { return extensionOf(name)[0] == 'x'; }
 std::string partnerName(const std::string& name) {
   std::string other = name;
   char& letter = other[other.rfind('.') + 1];
-  const bool upper = std::isupper(static_cast<unsigned char>(letter)) != 0;
-  const char wanted = std::tolower(static_cast<unsigned char>(letter)) == 'x' ? 'y' : 'x';
-  letter = upper ? static_cast<char>(std::toupper(wanted)) : wanted;
+  const bool upper = platform::isUpperAscii(letter);
+  const char wanted = platform::lowerAscii(letter) == 'x' ? 'y' : 'x';
+  letter = upper ? platform::upperAscii(wanted) : wanted;
   return other;
 }
 
@@ -47,7 +48,7 @@ bool sortsByBytes(FieldKind kind, const std::string& sortOrderName) {
     case FieldKind::Logical:
       return true;
     case FieldKind::Alpha:
-      return lowerAscii(sortOrderName) == "ascii";
+      return platform::lowerAscii(sortOrderName) == "ascii";
     default:
       return false;
   }
@@ -62,7 +63,7 @@ std::vector<std::uint8_t> readAll(platform::Storage& storage, const fs::path& pa
 
 int findField(const TableHeader& h, const std::string& name) {
   for (std::size_t i = 0; i < h.fields.size(); ++i)
-    if (lowerAscii(h.fields[i].name) == lowerAscii(name)) return static_cast<int>(i);
+    if (platform::lowerAscii(h.fields[i].name) == platform::lowerAscii(name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -152,8 +153,9 @@ void buildIndex(platform::Storage& storage, const FamilyChange& change, const In
   for (std::uint16_t b = table.firstBlock; b != 0;) {
     if (++visited > present) throw CorruptFileError(change.newDbFile, "the chain of data blocks loops");
     const DataBlockHeader h = readDataBlock(*db, change.newDbFile, table, present, b, block);
+    const ConstBlockView view(block.data(), table.recordSize);
     for (int r = 0; r < h.records; ++r) {
-      const std::uint8_t* record = &block[kDataBlockHeaderSize + r * table.recordSize];
+      const std::uint8_t* record = view.recordAt(r);
       std::fill(x.begin(), x.end(), 0);
       for (std::size_t i = 0; i < plan.tableFields.size(); ++i) {
         const FieldDescriptor& from = table.fields[plan.tableFields[i]];
@@ -178,7 +180,7 @@ void buildIndex(platform::Storage& storage, const FamilyChange& change, const In
 bool isSecondaryIndexFile(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  const std::string ext = lowerAscii(name.substr(dot + 1));
+  const std::string ext = platform::lowerAscii(name.substr(dot + 1));
   if (ext.size() != 3 || (ext[0] != 'x' && ext[0] != 'y')) return false;
   if (ext[1] == 'g') return isHex(ext[2]);
   return isHex(ext[1]) && isHex(ext[2]);
@@ -220,7 +222,7 @@ std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, con
   const std::vector<std::string> family = familyFiles(storage, folder, base);
   if (std::none_of(family.begin(), family.end(), isSecondaryIndexFile)) return {};
   requireFamilyWritable(storage, folder, family);
-  const TableHeader header = Table(storage, dbFile).header();
+  const TableHeader header = TableReader(storage, dbFile).header();
   FamilyChange change{folder, family, header, header, {}, dbFile};
   for (std::size_t i = 0; i < header.fields.size(); ++i) change.sources.push_back(static_cast<int>(i));
   FamilyRewrite rewrite(storage, folder, base);
@@ -231,7 +233,7 @@ std::vector<std::string> rebuildSecondaryIndexes(platform::Storage& storage, con
 
 std::vector<std::string> createSecondaryIndex(platform::Storage& storage, const fs::path& dbFile,
                                               const std::string& fieldName) {
-  const TableHeader table = Table(storage, dbFile).header();
+  const TableHeader table = TableReader(storage, dbFile).header();
   const int field = findField(table, fieldName);
   if (field < 0) throw ValueError(dbFile.string() + ": no field \"" + fieldName + "\" to index");
   const int number = field + 1;
@@ -252,7 +254,7 @@ std::vector<std::string> createSecondaryIndex(platform::Storage& storage, const 
   definition.fileVersionId = table.fileVersionId;
   definition.blockSizeKiB = table.blockSizeKiB;
   const std::string digits = {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
-  const bool upper = std::isupper(static_cast<unsigned char>(dbFile.extension().string().back())) != 0;
+  const bool upper = platform::isUpperAscii(dbFile.extension().string().back());
   const fs::path x = fs::path(dbFile).replace_extension(std::string(upper ? ".X" : ".x") + digits);
   const fs::path y = fs::path(dbFile).replace_extension(std::string(upper ? ".Y" : ".y") + digits);
   // Laid out like a table of its fields, then marked as an index; the rebuild fills it.

@@ -14,9 +14,9 @@
 #include "engine/Errors.h"
 #include "engine/IndexCheck.h"
 #include "engine/Restructure.h"
-#include "engine/RewriteTestTables.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "platform/FaultyStorage.h"
+#include "engine/testing/RewriteTestTables.h"
+#include "platform/testing/MemoryStorage.h"
+#include "platform/testing/FaultyStorage.h"
 
 namespace dorven::engine {
 namespace {
@@ -59,7 +59,7 @@ std::vector<Entry> readIndex(const fs::path& x, int valueSize) {
 
 // Where each id lies: its data block in the table.
 std::map<std::int32_t, int> blocksOfIds(const fs::path& db) {
-  const TableHeader h = Table(hostStorage(), db).header();
+  const TableHeader h = TableReader(hostStorage(), db).header();
   const std::vector<std::uint8_t> b = readFile(db);
   std::map<std::int32_t, int> where;
   for (std::uint16_t block = h.firstBlock; block != 0;) {
@@ -118,7 +118,7 @@ TEST_F(SecondaryIndexTest, IndexesThatCannotBeRebuiltAreRemovedWithAWarning) {
   EXPECT_FALSE(fs::exists(folder_.path() / "CUST.Y02"));
 
   // Qty becomes text, which sorts by the table's language order.
-  std::vector<NewField> fields = currentFields(Table(hostStorage(), db_).header());
+  std::vector<NewField> fields = currentFields(TableReader(hostStorage(), db_).header());
   fields[3].definition = {"Qty", FieldKind::Alpha, 10};
   const Warnings changed = restructureTable(hostStorage(), db_, fields);
   ASSERT_EQ(changed.size(), 1u);
@@ -132,7 +132,7 @@ TEST_F(SecondaryIndexTest, IndexesThatCannotBeRebuiltAreRemovedWithAWarning) {
 // Widening a field keeps its index: rebuilt over the new type, beside the
 // other index of the table, both following the format.
 TEST_F(SecondaryIndexTest, AnIndexOnAWidenedFieldIsRebuiltWithTheNewType) {
-  std::vector<NewField> fields = currentFields(Table(hostStorage(), db_).header());
+  std::vector<NewField> fields = currentFields(TableReader(hostStorage(), db_).header());
   fields[3].definition = {"Qty", FieldKind::Long, 4};
   EXPECT_TRUE(restructureTable(hostStorage(), db_, fields).empty());
   const fs::path x = folder_.path() / "CUST.X04";
@@ -186,7 +186,7 @@ TEST_F(SecondaryIndexTest, CreatedIndexIsFilledAndNamedAfterItsField) {
   expectIndexMatchesTable(db_, x, 4);
   EXPECT_EQ(readFile(x)[0x04], 3);
   EXPECT_EQ(readFile(x)[0x15], 6);
-  EXPECT_EQ(readIndex(x, 4).size(), Table(hostStorage(), db_).header().numRecords);
+  EXPECT_EQ(readIndex(x, 4).size(), TableReader(hostStorage(), db_).header().numRecords);
 }
 
 TEST_F(SecondaryIndexTest, IndexesWhoseOrderIsUnknownAreNotCreated) {
@@ -198,14 +198,14 @@ TEST_F(SecondaryIndexTest, IndexesWhoseOrderIsUnknownAreNotCreated) {
 }
 
 // The files of an in-memory folder, by name, as bytes.
-std::map<std::string, std::vector<std::uint8_t>> contentOf(const testdoubles::MemoryStorage& storage) {
+std::map<std::string, std::vector<std::uint8_t>> contentOf(const platform::testing::MemoryStorage& storage) {
   std::map<std::string, std::vector<std::uint8_t>> files;
   for (const auto& [name, bytes] : storage.files) files[name] = *bytes;
   return files;
 }
 
-testdoubles::MemoryStorage storageHolding(const std::map<std::string, std::vector<std::uint8_t>>& files) {
-  testdoubles::MemoryStorage storage;
+platform::testing::MemoryStorage storageHolding(const std::map<std::string, std::vector<std::uint8_t>>& files) {
+  platform::testing::MemoryStorage storage;
   for (const auto& [name, bytes] : files) storage.put(name, bytes);
   return storage;
 }
@@ -216,12 +216,12 @@ testdoubles::MemoryStorage storageHolding(const std::map<std::string, std::vecto
 TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) {
   const fs::path folder = "/memory/data";
   const fs::path db = folder / "CUST.DB";
-  testdoubles::MemoryStorage laid;
+  platform::testing::MemoryStorage laid;
   makeKeyedTable(laid, db, 120);
   addEmptySecondaryIndex(laid, db, 3);  // Qty, short
   const auto before = contentOf(laid);
 
-  testdoubles::MemoryStorage whole = storageHolding(before);
+  platform::testing::MemoryStorage whole = storageHolding(before);
   EXPECT_TRUE(rebuildSecondaryIndexes(whole, db).empty());
   const auto after = contentOf(whole);
   ASSERT_NE(after.at((folder / "CUST.X04").string()), before.at((folder / "CUST.X04").string()))
@@ -229,7 +229,7 @@ TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) 
 
   // The rebuilt files carry the moment they were written: a rebuild is told
   // by its files and its index agreeing with the table.
-  const auto rebuilt = [&](testdoubles::MemoryStorage& storage, const auto& files) {
+  const auto rebuilt = [&](platform::testing::MemoryStorage& storage, const auto& files) {
     if (files.size() != after.size()) return false;
     for (const auto& [name, bytes] : after)
       if (files.count(name) == 0) return false;
@@ -239,7 +239,7 @@ TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) 
   int failures = 0;
   for (int step = 1;; ++step) {
     SCOPED_TRACE("failing operation " + std::to_string(step));
-    testdoubles::MemoryStorage storage = storageHolding(before);
+    platform::testing::MemoryStorage storage = storageHolding(before);
     platform::FaultyStorage faulty(storage);
     faulty.failAt(step);
     try {

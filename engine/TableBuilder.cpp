@@ -43,7 +43,7 @@ void TableBuilder::add(std::span<const std::uint8_t> record) {
                                                      static_cast<std::uint16_t>(blocks_), 0});
   }
   std::uint8_t* block = buffer_.data() + buffer_.size() - header_.blockSize();
-  std::memcpy(block + kDataBlockHeaderSize + recordsInBlock_ * size, record.data(), size);
+  std::memcpy(BlockView(block, size).recordAt(recordsInBlock_), record.data(), size);
   ++recordsInBlock_;
   ++header_.numRecords;
   if (header_.keyed()) ++index_.back().records;

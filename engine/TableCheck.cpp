@@ -10,7 +10,7 @@
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
 #include "engine/IndexCheck.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 
 namespace dorven::engine {
 
@@ -36,7 +36,7 @@ void checkBlobs(const TableHeader& header, const std::uint8_t* record, const std
 }  // namespace
 
 void checkTableStructure(platform::Storage& storage, const std::filesystem::path& dbFile) {
-  const Table table(storage, dbFile);
+  const TableReader table(storage, dbFile);
   const TableHeader& header = table.header();
   std::optional<BlobFile> blobs;
   if (table.blobPath()) blobs.emplace(storage, *table.blobPath());
@@ -55,9 +55,8 @@ void checkTableStructure(platform::Storage& storage, const std::filesystem::path
     reached[b] = true;
     ++blocks;
     records += static_cast<std::uint32_t>(h.records);
-    for (int r = 0; r < h.records; ++r)
-      checkBlobs(header, block.data() + kDataBlockHeaderSize + static_cast<std::size_t>(r) * header.recordSize, blobs,
-                 dbFile);
+    const ConstBlockView view(block.data(), header.recordSize);
+    for (int r = 0; r < h.records; ++r) checkBlobs(header, view.recordAt(r), blobs, dbFile);
     b = h.next;
   }
   if (records != header.numRecords)

@@ -12,15 +12,16 @@
 #include "engine/BlobFileWriter.h"
 #include "engine/Codec.h"
 #include "engine/Errors.h"
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 using Bytes = MemoryStorage::Bytes;
 namespace fs = std::filesystem;
 
@@ -76,7 +77,7 @@ void setNext(Bytes& db, std::uint16_t block, std::uint16_t next) { codec::putU16
 
 // The scan every step makes: every record, every value.
 std::uint32_t scanWholeTable(MemoryStorage& storage, const fs::path& file) {
-  Table table(storage, file);
+  TableReader table(storage, file);
   std::uint32_t records = 0;
   for (RecordCursor c = table.records(); c.next(); ++records)
     for (std::size_t i = 0; i < table.header().fields.size(); ++i) table.value(c.record(), static_cast<int>(i));
@@ -315,7 +316,7 @@ TEST(TableCheckTest, AShortLastBlobBlockIsAcceptedAndKeptByAppends) {
   }
   EXPECT_EQ(storage.bytes(kUnkeyedMb).size() % 4096, 0u);
   EXPECT_NO_THROW(checkTableStructure(storage, kUnkeyed));
-  Table table(storage, kUnkeyed);
+  TableReader table(storage, kUnkeyed);
   std::uint32_t checked = 0;
   for (RecordCursor c = table.records(); c.next();) {
     const auto id = std::get<std::int64_t>(table.value(c.record(), 0));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -11,14 +12,16 @@
 #include "engine/Codec.h"
 #include "engine/Dump.h"
 #include "engine/Errors.h"
-#include "engine/Table.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
+#include "engine/TableWriter.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 using Bytes = MemoryStorage::Bytes;
 
 Bytes readFile(const std::filesystem::path& path) {
@@ -28,7 +31,7 @@ Bytes readFile(const std::filesystem::path& path) {
 
 // Opens the table and reads every value of every record.
 void readWholeTable(MemoryStorage& storage, const std::filesystem::path& path) {
-  Table table(storage, path);
+  TableReader table(storage, path);
   for (RecordCursor c = table.records(); c.next();)
     for (std::size_t i = 0; i < table.header().fields.size(); ++i) table.value(c.record(), static_cast<int>(i));
 }
@@ -108,7 +111,7 @@ TEST(TableDamageTest, ShortLastBlockIsAccepted) {
   Bytes bytes = readFile(testsupport::samplesDir() / "of_cp866.db");
   bytes.resize(bytes.size() - 1024);
   storage.put("/t/of.db", bytes);
-  Table table(storage, "/t/of.db");
+  TableReader table(storage, "/t/of.db");
   std::uint32_t records = 0;
   for (RecordCursor c = table.records(); c.next();) ++records;
   EXPECT_EQ(records, 2197u);
@@ -122,7 +125,7 @@ TEST(TableDamageTest, UnreadableBlobsAreCountedInTheDumpAndTheRestIsKept) {
   storage.put("/t/biolife.db", bytes);
   storage.put("/t/biolife.mb", readFile(testsupport::samplesDir() / "biolife.mb"));
   std::ostringstream out;
-  DumpSummary summary = dumpTable(Table(storage, "/t/biolife.db"), out);
+  DumpSummary summary = dumpTable(TableReader(storage, "/t/biolife.db"), out);
   EXPECT_EQ(summary.records, 28u);
   EXPECT_EQ(summary.unreadableRecords, 1u);
   EXPECT_EQ(summary.unreadableValues, 1u);
@@ -133,20 +136,180 @@ TEST(TableDamageTest, UnreadableBlobsAreCountedInTheDumpAndTheRestIsKept) {
 TEST(TableDamageTest, MissingFilesAndPasswords) {
   DORVEN_REQUIRE_SAMPLES();
   MemoryStorage storage;
-  EXPECT_THROW(Table(storage, "/t/none.db"), NotFoundError);
+  EXPECT_THROW(TableReader(storage, "/t/none.db"), NotFoundError);
 
   storage.put("/t/biolife.db", readFile(testsupport::samplesDir() / "biolife.db"));
-  EXPECT_THROW(Table(storage, "/t/biolife.db"), NotFoundError) << "blob fields without a .mb";
+  EXPECT_THROW(TableReader(storage, "/t/biolife.db"), NotFoundError) << "blob fields without a .mb";
   storage.put("/t/BIOLIFE.MB", readFile(testsupport::samplesDir() / "biolife.mb"));
-  EXPECT_EQ(Table(storage, "/t/biolife.db").blobPath(), std::filesystem::path("/t/BIOLIFE.MB"));
+  EXPECT_EQ(TableReader(storage, "/t/biolife.db").blobPath(), std::filesystem::path("/t/BIOLIFE.MB"));
   storage.put("/t/BIOLIFE.MB", Bytes(100, 0));
-  EXPECT_THROW(Table(storage, "/t/biolife.db"), CorruptFileError) << "a .mb without its header block";
+  EXPECT_THROW(TableReader(storage, "/t/biolife.db"), CorruptFileError) << "a .mb without its header block";
 
   Bytes locked = readFile(testsupport::samplesDir() / "country.db");
   codec::putU32(&locked[0x5C], 0x1234);
   storage.put("/t/locked.db", locked);
   try {
-    Table table(storage, "/t/locked.db");
+    TableReader table(storage, "/t/locked.db");
+    ADD_FAILURE() << "opened an encrypted table";
+  } catch (const PasswordProtectedError& e) {
+    EXPECT_STREQ(e.what(), "/t/locked.db is password protected");
+  }
+}
+
+// The same kinds of damage on a table the engine wrote itself, so they are
+// checked wherever the suite runs. Its layout comes from its own header:
+// Id (long), Name (A20), Note (memo, 10-byte leader) over several 2 KiB blocks,
+// every record's note long enough to live in the .MB.
+struct OwnTable {
+  static constexpr std::uint32_t kRecords = 150;
+  Bytes db;
+  Bytes mb;
+  std::size_t headerSize = 0;
+  std::size_t blockSize = 0;
+  std::size_t recordSize = 0;
+  std::size_t block(int n) const { return headerSize + static_cast<std::size_t>(n - 1) * blockSize; }
+  // The first record's blob descriptor: offset, then length, then modification number.
+  std::size_t firstNoteDescriptor() const { return block(1) + 6 + 4 + 20 + 10; }
+};
+
+OwnTable writeOwnTable() {
+  MemoryStorage storage;
+  TableDefinition definition;
+  definition.fields = {{"Id", FieldKind::Long, 4}, {"Name", FieldKind::Alpha, 20}, {"Note", FieldKind::Memo, 20}};
+  createTable(storage, "/w/own.db", definition);
+  TableWriter writer(storage, "/w/own.db");
+  for (std::uint32_t i = 0; i < OwnTable::kRecords; ++i)
+    writer.append({std::int64_t{i + 1}, "name " + std::to_string(i), std::string(40 + i, 'n')});
+  writer.close();
+  OwnTable own;
+  own.db = storage.bytes("/w/own.db");
+  own.mb = storage.bytes("/w/own.mb");
+  own.recordSize = codec::getU16(&own.db[0x00]);
+  own.headerSize = codec::getU16(&own.db[0x02]);
+  own.blockSize = own.db[0x05] * std::size_t{1024};
+  return own;
+}
+
+struct OwnDamage {
+  const char* what;
+  std::function<void(const OwnTable&, Bytes&)> damage;
+  std::string message;
+};
+
+TEST(TableDamageTest, DamageToATableTheEngineWroteIsReportedAsCorrupt) {
+  const OwnTable own = writeOwnTable();
+  ASSERT_GE(own.db.size(), own.block(4)) << "the cases need at least three blocks";
+  const std::string records = std::to_string(OwnTable::kRecords);
+  const OwnDamage cases[] = {
+      {"file shorter than the fixed header", [](const OwnTable&, Bytes& b) { b.resize(50); }, "header too short"},
+      {"header cut short", [](const OwnTable& t, Bytes& b) { b.resize(t.headerSize / 2); }, "header truncated"},
+      {"not a data file", [](const OwnTable&, Bytes& b) { b[0x04] = 1; }, "not a table data file"},
+      {"unknown level", [](const OwnTable&, Bytes& b) { b[0x39] = 40; }, "unknown format level"},
+      {"block size 0", [](const OwnTable&, Bytes& b) { b[0x05] = 0; }, "block size"},
+      {"no fields", [](const OwnTable&, Bytes& b) { codec::putU16(&b[0x21], 0); }, "field count"},
+      {"more key fields than fields", [](const OwnTable&, Bytes& b) { codec::putU16(&b[0x23], 9); }, "key fields"},
+      {"unknown field type", [](const OwnTable&, Bytes& b) { b[0x78] = 0x07; }, "unknown type code"},
+      {"impossible field size", [](const OwnTable&, Bytes& b) { b[0x78 + 1] = 8; }, "size 8 where 4"},
+      {"record size disagrees with fields",
+       [](const OwnTable& t, Bytes& b) { codec::putU16(&b[0], static_cast<std::uint16_t>(t.recordSize + 2)); },
+       "does not match the fields"},
+      {"record larger than a block",
+       [](const OwnTable& t, Bytes& b) { codec::putU16(&b[0], static_cast<std::uint16_t>(t.blockSize + 100)); },
+       "does not fit"},
+      {"field name not terminated",
+       [](const OwnTable& t, Bytes& b) {
+         const std::string names("Id\0Name", 7);
+         const auto at = std::search(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(t.headerSize), names.begin(), names.end());
+         std::fill(at, b.begin() + static_cast<std::ptrdiff_t>(t.headerSize), 'x');
+       },
+       "not terminated"},
+      {"block counters disagree", [](const OwnTable&, Bytes& b) { codec::putU16(&b[0x0E], 7); }, "block counters"},
+      {"chain loops on itself", [](const OwnTable& t, Bytes& b) { codec::putU16(&b[t.block(1)], 1); }, "loops"},
+      {"chain loops back", [](const OwnTable& t, Bytes& b) { codec::putU16(&b[t.block(3)], 2); }, "loops"},
+      {"next block beyond the file", [](const OwnTable& t, Bytes& b) { codec::putU16(&b[t.block(1)], 999); },
+       "beyond the end"},
+      {"record count not a multiple", [](const OwnTable& t, Bytes& b) { codec::putU16(&b[t.block(1) + 4], 5); },
+       "not a multiple"},
+      {"more records than fit",
+       [](const OwnTable& t, Bytes& b) {
+         const std::size_t beyondTheBlock = t.recordSize * (t.blockSize / t.recordSize + 1);
+         codec::putU16(&b[t.block(1) + 4], static_cast<std::uint16_t>(beyondTheBlock));
+       },
+       "do not fit"},
+      {"first block missing", [](const OwnTable& t, Bytes& b) { b.resize(t.headerSize + 2); }, "truncated"},
+      {"chain cut after its first block", [](const OwnTable& t, Bytes& b) { codec::putU16(&b[t.block(1)], 0); },
+       "records, the header counts " + records},
+      {"record count above the chain's",
+       [](const OwnTable&, Bytes& b) { codec::putU32(&b[0x06], OwnTable::kRecords + 1); },
+       "holds " + records + " records, the header counts " + std::to_string(OwnTable::kRecords + 1)},
+      {"blob pointer outside the .mb",
+       [](const OwnTable& t, Bytes& b) { codec::putU32(&b[t.firstNoteDescriptor()], 0x7FFFFF00); }, "outside the file"},
+      {"blob pointer at the .mb header",
+       [](const OwnTable& t, Bytes& b) { codec::putU32(&b[t.firstNoteDescriptor()], 0x00000002); }, "outside the file"},
+      {"blob length changed", [](const OwnTable& t, Bytes& b) { b[t.firstNoteDescriptor() + 4] ^= 1; }, "differs"},
+      {"blob modification number changed",
+       [](const OwnTable& t, Bytes& b) { b[t.firstNoteDescriptor() + 8] ^= 1; }, "modified"},
+      {"in-record value longer than its leader",
+       [](const OwnTable& t, Bytes& b) { codec::putU32(&b[t.firstNoteDescriptor()], 0); }, "no place in the blob file"},
+  };
+  for (const OwnDamage& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStorage storage;
+    Bytes bytes = own.db;
+    c.damage(own, bytes);
+    storage.put("/t/own.db", bytes);
+    storage.put("/t/own.mb", own.mb);
+    try {
+      readWholeTable(storage, "/t/own.db");
+      ADD_FAILURE() << "no error";
+    } catch (const CorruptFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("/t/own."), std::string::npos) << "names the file: " << e.what();
+    }
+  }
+}
+
+TEST(TableDamageTest, OwnTableShortLastBlockAndUnreadableBlobs) {
+  const OwnTable own = writeOwnTable();
+  {
+    SCOPED_TRACE("a last block cut to what its records need");
+    MemoryStorage storage;
+    Bytes bytes = own.db;
+    bytes.resize(bytes.size() - own.blockSize / 2);
+    storage.put("/t/own.db", bytes);
+    storage.put("/t/own.mb", own.mb);
+    ASSERT_NO_THROW(readWholeTable(storage, "/t/own.db"));
+  }
+  {
+    SCOPED_TRACE("one blob pointer outside the .mb");
+    MemoryStorage storage;
+    Bytes bytes = own.db;
+    codec::putU32(&bytes[own.firstNoteDescriptor()], 0x7FFFFF00);
+    storage.put("/t/own.db", bytes);
+    storage.put("/t/own.mb", own.mb);
+    std::ostringstream out;
+    const DumpSummary summary = dumpTable(TableReader(storage, "/t/own.db"), out);
+    EXPECT_EQ(summary.records, OwnTable::kRecords);
+    EXPECT_EQ(summary.unreadableRecords, 1u);
+    EXPECT_EQ(summary.unreadableValues, 1u);
+    EXPECT_NE(out.str().find("1,\"name 0\",!ERR("), std::string::npos) << out.str().substr(0, 2000);
+  }
+}
+
+TEST(TableDamageTest, OwnTableMissingFilesAndPasswords) {
+  const OwnTable own = writeOwnTable();
+  MemoryStorage storage;
+  storage.put("/t/own.db", own.db);
+  EXPECT_THROW(TableReader(storage, "/t/own.db"), NotFoundError) << "blob fields without a .mb";
+  storage.put("/t/OWN.MB", Bytes(100, 0));
+  EXPECT_THROW(TableReader(storage, "/t/own.db"), CorruptFileError) << "a .mb without its header block";
+
+  Bytes locked = own.db;
+  codec::putU32(&locked[0x5C], 0x1234);
+  storage.put("/t/locked.db", locked);
+  storage.put("/t/locked.mb", own.mb);
+  try {
+    TableReader table(storage, "/t/locked.db");
     ADD_FAILURE() << "opened an encrypted table";
   } catch (const PasswordProtectedError& e) {
     EXPECT_STREQ(e.what(), "/t/locked.db is password protected");

@@ -1,164 +1,50 @@
 #include "engine/TableWriter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <mutex>
-#include <set>
 
 #include "engine/BlobFile.h"
 #include "engine/Codec.h"
+#include "engine/CompanionName.h"
 #include "engine/DataBlock.h"
 #include "engine/Errors.h"
+#include "engine/PendingWriters.h"
 #include "engine/RecordEncoder.h"
 #include "engine/SecondaryIndex.h"
-#include "engine/Table.h"
+#include "engine/TableHeaderReader.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
 namespace {
 
 constexpr std::uint32_t kMaxBlocks = 0xFFFF;
-constexpr std::size_t kMaxFieldNameLength = 25;
-constexpr std::uint8_t kFirstLevel5Version = 10;
-
-void checkDefinition(const TableDefinition& definition) {
-  auto fail = [](const std::string& what) { throw ValueError("cannot create table: " + what); };
-  if (definition.fields.empty() || definition.fields.size() > 255) fail("a table has 1 to 255 fields");
-  if (definition.fileVersionId < 5 || definition.fileVersionId > 12) fail("only levels 4 to 7 (version 5..12) are written");
-  const std::set<int> blockSizes = {1, 2, 3, 4, 8, 16, 32};
-  if (!blockSizes.count(definition.blockSizeKiB)) fail("block size of " + std::to_string(definition.blockSizeKiB) + " KiB");
-  if (definition.keyFields < 0 || definition.keyFields > static_cast<int>(definition.fields.size())) fail("more key fields than fields");
-  std::set<std::string> names;
-  int recordSize = 0;
-  for (const FieldDefinition& f : definition.fields) {
-    std::string lower = f.name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (f.name.empty() || f.name.size() > kMaxFieldNameLength || f.name.find('\0') != std::string::npos)
-      fail("field name \"" + f.name + "\" must have 1 to 25 characters");
-    if (!names.insert(lower).second) fail("field name \"" + f.name + "\" appears twice");
-    if (auto why = checkSizeByte(f.kind, f.sizeByte)) fail("field \"" + f.name + "\": " + *why);
-    if (needsLevel5(f.kind) && definition.fileVersionId < kFirstLevel5Version)
-      fail(std::string("field \"") + f.name + "\" of type " + fieldLetter(f.kind) + " needs level 5 or later");
-    recordSize += storedSize(f.kind, f.sizeByte);
-  }
-  for (int i = 0; i < definition.keyFields; ++i)
-    if (isBlob(definition.fields[i].kind)) fail("blob field \"" + definition.fields[i].name + "\" cannot be part of the key");
-  if (recordSize > definition.blockSizeKiB * 1024 - 6) fail("a record of " + std::to_string(recordSize) + " bytes does not fit a block");
-}
-
-// A new companion file takes the case of the table's extension.
-std::filesystem::path companionFor(const std::filesystem::path& table, const std::string& lowerExtension) {
-  const std::string ext = table.extension().string();
-  const bool upper = !ext.empty() && std::isupper(static_cast<unsigned char>(ext.back()));
-  std::string wanted = lowerExtension;
-  if (upper) std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::toupper(c); });
-  std::filesystem::path companion = table;
-  return companion.replace_extension(wanted);
-}
-
-std::filesystem::path existingOrNewCompanion(platform::Storage& storage, const std::filesystem::path& table,
-                                             const std::string& lowerExtension) {
-  return findCompanionFile(storage, table, lowerExtension).value_or(companionFor(table, lowerExtension));
-}
-
 std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
-// The writers holding changes not yet in their files, with the key of the file.
-struct PendingWriters {
-  std::mutex mutex;
-  std::vector<std::pair<std::string, TableWriter*>> writers;
-};
-
-PendingWriters& pendingWriters() {
-  static PendingWriters pending;
-  return pending;
-}
-
-std::string pendingKey(const std::filesystem::path& file) {
-  std::string key = file.lexically_normal().string();
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-  return key;
-}
-
-void addPending(const std::filesystem::path& file, TableWriter* writer) {
-  PendingWriters& pending = pendingWriters();
-  std::lock_guard lock(pending.mutex);
-  pending.writers.emplace_back(pendingKey(file), writer);
-}
-
-void removePending(TableWriter* writer) {
-  PendingWriters& pending = pendingWriters();
-  std::lock_guard lock(pending.mutex);
-  std::erase_if(pending.writers, [writer](const auto& entry) { return entry.second == writer; });
-}
-
-constexpr std::uint8_t kAsciiSortOrder = 0x00;
-constexpr std::uint8_t kAnsiIntlSortOrder = 0x62;
-
-bool hasAlphaKey(const TableDefinition& definition) {
-  for (int i = 0; i < definition.keyFields; ++i)
-    if (definition.fields[i].kind == FieldKind::Alpha) return true;
-  return false;
-}
-
-bool isAscii(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name == "ascii";
-}
+bool isAscii(const std::string& name) { return platform::lowerAscii(name) == "ascii"; }
 
 }  // namespace
 
-void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableDefinition& definition) {
-  checkDefinition(definition);
-  TableHeader h;
-  h.fileType = definition.keyFields > 0 ? TableHeader::kKeyedTable : TableHeader::kUnkeyedTable;
-  h.blockSizeKiB = definition.blockSizeKiB;
-  h.primaryKeyFields = static_cast<std::uint16_t>(definition.keyFields);
-  const bool byBytes = hasAlphaKey(definition);
-  h.sortOrder = definition.sortOrder.value_or(byBytes ? kAsciiSortOrder : kAnsiIntlSortOrder);
-  h.sortOrderName = definition.sortOrderName.value_or(byBytes ? "ascii" : "ANSIINTL");
-  h.fileVersionId = definition.fileVersionId;
-  h.codePage = definition.codePage;
-  h.lastWriteTime = now();
-  h.familyStamp = static_cast<std::uint8_t>(h.lastWriteTime);
-  h.tableName = file.filename().string();
-  for (const FieldDefinition& f : definition.fields) h.fields.push_back(FieldDescriptor{f.name, f.kind, f.sizeByte});
-  layOutFields(h);
-  std::vector<std::uint8_t> bytes = serialiseHeader(h);
-  auto out = storage.openWrite(file, platform::OpenMode::CreateOrTruncate);
-  out->writeAt(0, bytes);
-  if (std::any_of(definition.fields.begin(), definition.fields.end(), [](const FieldDefinition& f) { return isBlob(f.kind); }))
-    BlobFileWriter::create(storage, existingOrNewCompanion(storage, file, ".mb"));
-  if (h.keyed()) writePrimaryIndex(storage, existingOrNewCompanion(storage, file, ".px"), h, {});
-}
-
 void requireKeysOrderedByBytes(const TableHeader& header, const std::filesystem::path& file) {
-  if (header.sortOrder == kAsciiSortOrder && isAscii(header.sortOrderName)) return;
+  if (header.sortOrder == TableHeader::kAsciiSortOrder && isAscii(header.sortOrderName)) return;
   for (int i = 0; i < header.primaryKeyFields && i < static_cast<int>(header.fields.size()); ++i)
     if (header.fields[i].kind == FieldKind::Alpha)
       throw NotWritableError(file, "its alpha key field \"" + header.fields[i].name + "\" is ordered by the sort order \"" +
                                        header.sortOrderName + "\", which is not supported for writing keys");
 }
 
-void flushPendingWrites(const std::filesystem::path& file) {
-  PendingWriters& pending = pendingWriters();
-  std::vector<TableWriter*> writers;
-  {
-    std::lock_guard lock(pending.mutex);
-    if (pending.writers.empty()) return;
-    const std::string key = pendingKey(file);
-    for (const auto& [name, writer] : pending.writers)
-      if (name == key) writers.push_back(writer);
-  }
-  // Outside the lock: a flush takes its writer off the list.
-  for (TableWriter* writer : writers) writer->flush();
-}
+// Keyed inserts: the block they last went to, written when another is needed.
+struct TableWriter::KeyedBlock {
+  std::vector<std::uint8_t> bytes;
+  std::uint16_t number = 0;  // 0: none held
+  DataBlockHeader header;
+  bool dirty = false;
+};
 
 TableWriter::TableWriter(platform::Storage& storage, const std::filesystem::path& file)
-    : storage_(storage), path_(file) {
+    : storage_(storage), path_(file), keyed_(std::make_unique<KeyedBlock>()) {
   flushPendingWrites(file);
   if (!storage.exists(file)) throw NotFoundError(file);
   file_ = storage.openWrite(file, platform::OpenMode::Existing);
@@ -170,7 +56,7 @@ TableWriter::TableWriter(platform::Storage& storage, const std::filesystem::path
   blocksPresent_ = blocksInFile(header_, file_->size());
   if (std::any_of(header_.fields.begin(), header_.fields.end(), [](const FieldDescriptor& f) { return isBlob(f.kind); })) {
     auto blobPath = findCompanionFile(storage, path_, ".mb");
-    if (!blobPath) throw NotFoundError(companionFor(path_, ".mb"));
+    if (!blobPath) throw NotFoundError(newCompanionName(path_, ".mb"));
     blobs_ = std::make_unique<BlobFileWriter>(storage, *blobPath);
   }
   record_.resize(header_.recordSize);
@@ -188,7 +74,7 @@ void TableWriter::loadIndex() {
     if (++visited > blocksPresent_) throw CorruptFileError(path_, "the chain of data blocks loops");
     DataBlockHeader h = readDataBlock(*file_, path_, header_, blocksPresent_, b, block);
     if (h.records > 0) {
-      const auto* key = &block[kDataBlockHeaderSize];
+      const std::uint8_t* key = ConstBlockView(block.data(), header_.recordSize).recordAt(0);
       index_.push_back(IndexEntry{{key, key + keySize_}, b, static_cast<std::uint32_t>(h.records)});
     }
     b = h.next;
@@ -209,18 +95,17 @@ std::size_t TableWriter::entryFor(const std::uint8_t* key) const {
 
 std::pair<int, bool> TableWriter::findInBlock(const std::vector<std::uint8_t>& block, int records,
                                               const std::uint8_t* key) const {
+  const ConstBlockView view(block.data(), header_.recordSize);
   int low = 0, high = records;
   while (low < high) {
     int mid = (low + high) / 2;
-    int c = std::memcmp(&block[kDataBlockHeaderSize + static_cast<std::size_t>(mid) * header_.recordSize], key, keySize_);
+    int c = std::memcmp(view.recordAt(mid), key, keySize_);
     if (c < 0)
       low = mid + 1;
     else
       high = mid;
   }
-  bool found = low < records &&
-               std::memcmp(&block[kDataBlockHeaderSize + static_cast<std::size_t>(low) * header_.recordSize], key,
-                           keySize_) == 0;
+  bool found = low < records && std::memcmp(view.recordAt(low), key, keySize_) == 0;
   return {low, found};
 }
 
@@ -254,7 +139,7 @@ std::uint32_t TableWriter::insertKeyed() {
   if (index_.empty()) {
     const std::uint16_t b = allocateBlock();
     std::vector<std::uint8_t> block(header_.blockSize(), 0);
-    std::copy(record_.begin(), record_.end(), block.begin() + kDataBlockHeaderSize);
+    BlockView(block.data(), size).insert(0, 0, record_);
     writeBlock(b, block, DataBlockHeader{0, 0, 1});
     header_.firstBlock = header_.lastBlock = b;
     index_.push_back(IndexEntry{{key, key + keySize_}, b, 1});
@@ -262,7 +147,7 @@ std::uint32_t TableWriter::insertKeyed() {
   }
   const std::size_t e = entryFor(key);
   DataBlockHeader h = holdKeyedBlock(index_[e].block);
-  std::vector<std::uint8_t>& block = keyedBlock_;
+  std::vector<std::uint8_t>& block = keyed_->bytes;
   auto [pos, found] = findInBlock(block, h.records, key);
   if (found) throw KeyViolationError();
   // Counted from the nearer end of the index: appends in key order stay cheap.
@@ -273,64 +158,65 @@ std::uint32_t TableWriter::insertKeyed() {
     number += header_.numRecords;
     for (std::size_t i = e; i < index_.size(); ++i) number -= index_[i].records;
   }
-  auto recordAt = [&](std::vector<std::uint8_t>& b, int i) {
-    return b.begin() + kDataBlockHeaderSize + static_cast<std::ptrdiff_t>(i * size);
-  };
-  auto insertInto = [&](std::vector<std::uint8_t>& b, DataBlockHeader& bh, int at) {
-    std::copy_backward(recordAt(b, at), recordAt(b, bh.records), recordAt(b, bh.records + 1));
-    std::copy(record_.begin(), record_.end(), recordAt(b, at));
+  auto insertInto = [&](const BlockView& view, DataBlockHeader& bh, int at) {
+    view.insert(at, bh.records, record_);
     ++bh.records;
   };
+  const BlockView lower(block.data(), size);
   if (h.records < capacity) {
-    insertInto(block, h, pos);
-    keyedBlockHeader_ = h;
-    keyedBlockDirty_ = true;
+    insertInto(lower, h, pos);
+    keyed_->header = h;
+    keyed_->dirty = true;
     index_[e].records = static_cast<std::uint32_t>(h.records);
-    index_[e].firstKey.assign(recordAt(block, 0), recordAt(block, 0) + keySize_);
+    index_[e].firstKey.assign(lower.recordAt(0), lower.recordAt(0) + keySize_);
     return number;
   }
   const std::uint16_t oldNumber = index_[e].block;
   const std::uint16_t newNumber = allocateBlock();
-  std::vector<std::uint8_t> upper(header_.blockSize(), 0);
+  std::vector<std::uint8_t> upperBytes(header_.blockSize(), 0);
+  const BlockView upper(upperBytes.data(), size);
   DataBlockHeader uh{h.next, oldNumber, 0};
   const bool appendAtEnd = e + 1 == index_.size() && pos == h.records;
-  const int keep = appendAtEnd ? h.records : h.records / 2;
-  std::copy(recordAt(block, keep), recordAt(block, h.records), recordAt(upper, 0));
+  // A block of one record has no middle: the record stays below a key that
+  // lands after it and moves up for one that lands before it, so the new
+  // record always finds room.
+  const int keep = appendAtEnd ? h.records : capacity == 1 ? pos : h.records / 2;
+  lower.split(keep, h.records, upper);
   uh.records = h.records - keep;
   h.records = keep;
-  if (pos <= keep && !appendAtEnd)
-    insertInto(block, h, pos);
+  if (pos <= keep && keep < capacity && !appendAtEnd)
+    insertInto(lower, h, pos);
   else
     insertInto(upper, uh, pos - keep);
   h.next = newNumber;
-  writeBlock(newNumber, upper, uh);
+  writeBlock(newNumber, upperBytes, uh);
   writeBlock(oldNumber, block, h);
-  keyedBlockHeader_ = h;
-  keyedBlockDirty_ = false;
+  keyed_->header = h;
+  keyed_->dirty = false;
   if (uh.next != 0)
     writeU16(header_.blockOffset(uh.next) + 2, newNumber);
   else
     header_.lastBlock = newNumber;
   index_[e].records = static_cast<std::uint32_t>(h.records);
-  index_[e].firstKey.assign(recordAt(block, 0), recordAt(block, 0) + keySize_);
+  index_[e].firstKey.assign(lower.recordAt(0), lower.recordAt(0) + keySize_);
   index_.insert(index_.begin() + static_cast<std::ptrdiff_t>(e) + 1,
-                IndexEntry{{recordAt(upper, 0), recordAt(upper, 0) + keySize_}, newNumber,
+                IndexEntry{{upper.recordAt(0), upper.recordAt(0) + keySize_}, newNumber,
                            static_cast<std::uint32_t>(uh.records)});
   // Appends in key order go on in the new block.
   if (appendAtEnd) {
-    keyedBlock_.swap(upper);
-    keyedBlockNumber_ = newNumber;
-    keyedBlockHeader_ = uh;
+    keyed_->bytes.swap(upperBytes);
+    keyed_->number = newNumber;
+    keyed_->header = uh;
   }
   return number;
 }
 
 DataBlockHeader TableWriter::holdKeyedBlock(std::uint16_t number) {
-  if (keyedBlockNumber_ == number) return keyedBlockHeader_;
+  if (keyed_->number == number) return keyed_->header;
   writeHeldBlocks();
-  keyedBlockHeader_ = readDataBlock(*file_, path_, header_, blocksPresent_, number, keyedBlock_);
-  keyedBlockNumber_ = number;
-  return keyedBlockHeader_;
+  keyed_->header = readDataBlock(*file_, path_, header_, blocksPresent_, number, keyed_->bytes);
+  keyed_->number = number;
+  return keyed_->header;
 }
 
 TableWriter::~TableWriter() {
@@ -339,14 +225,14 @@ TableWriter::~TableWriter() {
   } catch (...) {
     // Nowhere to report from a destructor; close() reports the same failure.
   }
-  if (pending_) removePending(this);
+  if (pending_) removePendingWriter(*this);
 }
 
 void TableWriter::markChanged() {
   headerDirty_ = true;
   changedSinceClose_ = true;
   if (pending_) return;
-  addPending(path_, this);
+  addPendingWriter(path_, *this);
   pending_ = true;
 }
 
@@ -411,9 +297,9 @@ void TableWriter::writeHeldBlocks() {
     file_->writeAt(header_.blockOffset(heldFirstBlock_), heldBlocks_);
     heldBlocks_.clear();
   }
-  if (keyedBlockDirty_) writeBlock(keyedBlockNumber_, keyedBlock_, keyedBlockHeader_);
-  keyedBlockDirty_ = false;
-  keyedBlockNumber_ = 0;
+  if (keyed_->dirty) writeBlock(keyed_->number, keyed_->bytes, keyed_->header);
+  keyed_->dirty = false;
+  keyed_->number = 0;
 }
 
 std::uint32_t TableWriter::append(const std::vector<Value>& values) {
@@ -445,8 +331,7 @@ std::uint32_t TableWriter::append(const std::vector<Value>& values) {
     tailBlock_ = block;
     tailRecords_ = 0;
   }
-  std::copy(record_.begin(), record_.end(),
-            tail_.begin() + kDataBlockHeaderSize + static_cast<std::ptrdiff_t>(tailRecords_) * header_.recordSize);
+  BlockView(tail_.data(), header_.recordSize).insert(tailRecords_, tailRecords_, record_);
   ++tailRecords_;
   tailDirty_ = true;
   markChanged();
@@ -502,8 +387,7 @@ bool TableWriter::updateInTail(std::uint32_t recordNumber, const std::vector<Val
   if (header_.keyed() || tailBlock_ == 0 || tailBlock_ != header_.lastBlock) return false;
   const std::uint32_t firstInTail = header_.numRecords - static_cast<std::uint32_t>(tailRecords_);
   if (recordNumber < firstInTail || recordNumber >= header_.numRecords) return false;
-  auto at = tail_.begin() + kDataBlockHeaderSize +
-            static_cast<std::ptrdiff_t>(recordNumber - firstInTail) * header_.recordSize;
+  std::uint8_t* at = BlockView(tail_.data(), header_.recordSize).recordAt(static_cast<int>(recordNumber - firstInTail));
   std::copy(at, at + header_.recordSize, record_.begin());
   const std::uint32_t counterBefore = header_.autoIncrement;
   try {
@@ -532,8 +416,7 @@ void TableWriter::replace(std::uint32_t recordNumber, const std::vector<Value>& 
   writeTail();
   tailBlock_ = 0;
   Location at = locate(recordNumber);
-  const std::uint64_t offset = header_.blockOffset(at.block) + kDataBlockHeaderSize +
-                               static_cast<std::uint64_t>(at.index) * header_.recordSize;
+  const std::uint64_t offset = header_.blockOffset(at.block) + recordOffsetInBlock(at.index, header_.recordSize);
   file_->readAt(offset, record_);
   const std::vector<std::uint8_t> oldKey(record_.begin(), record_.begin() + keySize_);
   const std::uint32_t counterBefore = header_.autoIncrement;
@@ -567,9 +450,8 @@ void TableWriter::remove(std::uint32_t recordNumber) {
   Location at = locate(recordNumber);
   std::vector<std::uint8_t> block;
   DataBlockHeader h = readDataBlock(*file_, path_, header_, blocksPresent_, at.block, block);
-  const std::size_t size = header_.recordSize;
-  auto recordAt = [&](int i) { return block.begin() + kDataBlockHeaderSize + static_cast<std::ptrdiff_t>(i * size); };
-  std::copy(recordAt(at.index + 1), recordAt(h.records), recordAt(at.index));
+  const BlockView view(block.data(), header_.recordSize);
+  view.erase(at.index, h.records);
   --h.records;
   --header_.numRecords;
   markChanged();
@@ -579,12 +461,12 @@ void TableWriter::remove(std::uint32_t recordNumber) {
       index_.erase(entry);
     } else {
       entry->records = static_cast<std::uint32_t>(h.records);
-      entry->firstKey.assign(recordAt(0), recordAt(0) + keySize_);
+      entry->firstKey.assign(view.recordAt(0), view.recordAt(0) + keySize_);
     }
   }
   if (h.records > 0) {
     writeDataBlockHeader(block.data(), h, header_.recordSize);
-    file_->writeAt(header_.blockOffset(at.block), std::span(block).first(kDataBlockHeaderSize + h.records * size));
+    file_->writeAt(header_.blockOffset(at.block), view.used(h.records));
     return;
   }
   unlinkEmptyBlock(at.block, h.previous, h.next);
@@ -601,9 +483,7 @@ void TableWriter::removeRecords(const std::vector<std::uint32_t>& ascendingRecor
   writeTail();
   tailBlock_ = 0;
   markChanged();
-  const std::size_t size = header_.recordSize;
   std::vector<std::uint8_t> block;
-  auto recordAt = [&](int i) { return block.begin() + kDataBlockHeaderSize + static_cast<std::ptrdiff_t>(i * size); };
   auto doomed = ascendingRecordNumbers.begin();
   auto entry = index_.begin();  // keyed tables: the entries follow the chain's blocks that hold records
   std::uint32_t firstInBlock = 0;
@@ -618,24 +498,25 @@ void TableWriter::removeRecords(const std::vector<std::uint32_t>& ascendingRecor
       if (entry == index_.end()) throw CorruptFileError(path_, "a data block is missing from the index");
     }
     if (*doomed < endOfBlock) {
+      const BlockView view(block.data(), header_.recordSize);
       int kept = 0;
       for (int i = 0; i < h.records; ++i) {
         if (doomed != ascendingRecordNumbers.end() && *doomed == firstInBlock + static_cast<std::uint32_t>(i)) {
           ++doomed;
           continue;
         }
-        if (kept != i) std::copy(recordAt(i), recordAt(i + 1), recordAt(kept));
+        if (kept != i) view.copyRecord(i, kept);
         ++kept;
       }
       header_.numRecords -= static_cast<std::uint32_t>(h.records - kept);
       h.records = kept;
       if (header_.keyed()) {
         entry->records = static_cast<std::uint32_t>(kept);
-        if (kept > 0) entry->firstKey.assign(recordAt(0), recordAt(0) + keySize_);
+        if (kept > 0) entry->firstKey.assign(view.recordAt(0), view.recordAt(0) + keySize_);
       }
       if (kept > 0) {
         writeDataBlockHeader(block.data(), h, header_.recordSize);
-        file_->writeAt(header_.blockOffset(b), std::span(block).first(kDataBlockHeaderSize + kept * size));
+        file_->writeAt(header_.blockOffset(b), view.used(kept));
       } else {
         unlinkEmptyBlock(b, h.previous, next);
       }
@@ -681,7 +562,7 @@ void TableWriter::flush() {
     headerDirty_ = false;
   }
   if (pending_) {
-    removePending(this);
+    removePendingWriter(*this);
     pending_ = false;
   }
 }

@@ -1,9 +1,7 @@
 #pragma once
-// Creating tables and changing their records.
+// Changing the records of a table (TableCreation.h makes new ones).
 //
-// createTable writes a new, empty table family (.DB, .MB when a field needs it,
-// .PX when keyed) with a header that follows the engine's own. TableWriter
-// appends, changes and deletes records in place. In an unkeyed table appends go
+// TableWriter appends, changes and deletes records in place. In an unkeyed table appends go
 // to the end and are block-buffered: the last block lives in memory and is
 // written when the next block is needed or on flush. In a keyed table a record
 // goes into the block that holds its key range, a full block is split in two,
@@ -33,7 +31,6 @@
 #include <vector>
 
 #include "engine/BlobFileWriter.h"
-#include "engine/DataBlock.h"
 #include "engine/Header.h"
 #include "engine/PrimaryIndex.h"
 #include "engine/Value.h"
@@ -41,37 +38,13 @@
 
 namespace dorven::engine {
 
-struct FieldDefinition {
-  std::string name;  // in the table's code page, at most 25 bytes
-  FieldKind kind;
-  int sizeByte;      // length for A, Y; leader + 10 for blobs; decimals for BCD; else the fixed size
-};
-
-struct TableDefinition {
-  std::vector<FieldDefinition> fields;
-  int keyFields = 0;
-  std::uint16_t codePage = 1252;
-  // Unset: "ascii" (0x00) when an alpha field is part of the key, for its keys
-  // are ordered by their bytes; otherwise ANSIINTL (0x62).
-  std::optional<std::uint8_t> sortOrder;
-  std::optional<std::string> sortOrderName;
-  std::uint8_t fileVersionId = 12;  // 12 = level 7; long, time, logical ... need 10 or more
-  std::uint8_t blockSizeKiB = 2;
-};
-
-// Creates the table, replacing any table of that name. Throws ValueError for an
-// impossible definition. Alpha keys are ordered by their bytes (the "ascii" order).
-void createTable(platform::Storage& storage, const std::filesystem::path& file, const TableDefinition& definition);
+struct DataBlockHeader;
 
 // Throws NotWritableError naming `file` and its sort order when an alpha field
 // is part of the key of `header` and the sort order is not "ascii" (0x00):
 // keys ordered by their bytes would not be in the order the table's sort
 // order gives them.
 void requireKeysOrderedByBytes(const TableHeader& header, const std::filesystem::path& file);
-
-// Flushes every writer of this process holding unwritten changes to `file`
-// (the same path, letter case aside). Throws what their flush throws.
-void flushPendingWrites(const std::filesystem::path& file);
 
 class TableWriter {
  public:
@@ -159,11 +132,8 @@ class TableWriter {
   // together rather than one system call per block.
   std::vector<std::uint8_t> heldBlocks_;
   std::uint16_t heldFirstBlock_ = 0;
-  // Keyed inserts: the block they last went to, written when another is needed.
-  std::vector<std::uint8_t> keyedBlock_;
-  std::uint16_t keyedBlockNumber_ = 0;  // 0: none held
-  DataBlockHeader keyedBlockHeader_;
-  bool keyedBlockDirty_ = false;
+  struct KeyedBlock;
+  std::unique_ptr<KeyedBlock> keyed_;
   bool headerDirty_ = false;
   bool changedSinceClose_ = false;
   bool pending_ = false;  // listed among the writers with unwritten changes

@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/Errors.h"
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 
 const std::filesystem::path kTable = "/data/K.DB";
 const std::filesystem::path kIndex = "/data/K.PX";
@@ -48,12 +49,12 @@ void makeTable(MemoryStorage& storage, const SortOrderCase& c) {
     for (int n : {3, 1, 2}) writer.append({keyValue(c.keyKind, n), std::int64_t{n}});
     writer.close();
   }
-  TableHeader h = Table(storage, kTable).header();
+  TableHeader h = TableReader(storage, kTable).header();
   h.sortOrder = c.sortOrder;
   h.sortOrderName = c.sortOrderName;
   h.original.clear();  // serialised from the fields, not the bytes read
   storage.openWrite(kTable, platform::OpenMode::Existing)->writeAt(0, serialiseHeader(h));
-  ASSERT_EQ(Table(storage, kTable).header().sortOrderName, c.sortOrderName);
+  ASSERT_EQ(TableReader(storage, kTable).header().sortOrderName, c.sortOrderName);
 }
 
 TEST_P(KeyOrderTest, AlphaKeysAreWrittenOnlyUnderTheByteOrder) {
@@ -67,7 +68,7 @@ TEST_P(KeyOrderTest, AlphaKeysAreWrittenOnlyUnderTheByteOrder) {
     writer.append({keyValue(c.keyKind, 0), std::int64_t{0}});
     writer.update(3, {keyValue(c.keyKind, 9), std::int64_t{9}});
     writer.close();
-    EXPECT_EQ(Table(storage, kTable).header().numRecords, 4u);
+    EXPECT_EQ(TableReader(storage, kTable).header().numRecords, 4u);
     return;
   }
   try {
@@ -86,7 +87,7 @@ TEST_P(KeyOrderTest, AlphaKeysAreWrittenOnlyUnderTheByteOrder) {
   writer.update(0, {keyValue(c.keyKind, 1), std::int64_t{7}});  // the key stays: allowed
   writer.remove(2);
   writer.close();
-  EXPECT_EQ(Table(storage, kTable).header().numRecords, 2u);
+  EXPECT_EQ(TableReader(storage, kTable).header().numRecords, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CreateTableSortOrderTest, AlphaKeysDefaultToTheByteOrder) {
   MemoryStorage storage;
   createTable(storage, kTable, keyedDefinition(FieldKind::Alpha));
-  EXPECT_EQ(Table(storage, kTable).header().sortOrderName, "ascii");
-  EXPECT_EQ(Table(storage, kTable).header().sortOrder, 0x00);
+  EXPECT_EQ(TableReader(storage, kTable).header().sortOrderName, "ascii");
+  EXPECT_EQ(TableReader(storage, kTable).header().sortOrder, 0x00);
   createTable(storage, kTable, keyedDefinition(FieldKind::Long));
-  EXPECT_EQ(Table(storage, kTable).header().sortOrderName, "ANSIINTL");
+  EXPECT_EQ(TableReader(storage, kTable).header().sortOrderName, "ANSIINTL");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tables written by the engine read back identical: every scan is compared with
 // a plain vector of the rows written.
 
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +14,20 @@
 #include "engine/Codec.h"
 #include "engine/Dump.h"
 #include "engine/Errors.h"
-#include "engine/Table.h"
-#include "engine/testdoubles/MemoryStorage.h"
-#include "testsupport/Samples.h"
+#include "engine/TableReader.h"
+#include "platform/testing/MemoryStorage.h"
+#include "testing/Samples.h"
 
 namespace dorven::engine {
 namespace {
 
-using testdoubles::MemoryStorage;
+using platform::testing::MemoryStorage;
 using Row = std::vector<Value>;
 
 const std::filesystem::path kTable = "/data/T.DB";
 
 std::vector<Row> readAll(MemoryStorage& storage, const std::filesystem::path& path = kTable) {
-  Table table(storage, path);
+  TableReader table(storage, path);
   std::vector<Row> rows;
   for (RecordCursor c = table.records(); c.next();) {
     Row row;
@@ -55,7 +56,7 @@ void expectRowsEqual(const std::vector<Row>& actual, const std::vector<Row>& exp
 
 // Header counters agree with the chain, the free list and the file length.
 void expectConsistentHeader(MemoryStorage& storage, const std::filesystem::path& path = kTable) {
-  Table table(storage, path);
+  TableReader table(storage, path);
   const TableHeader& h = table.header();
   std::uint32_t records = 0;
   for (RecordCursor c = table.records(); c.next();) ++records;
@@ -114,10 +115,10 @@ TEST(TableWriterTest, EveryFieldKindReadsBackAsWritten) {
   expected[3][11] = std::int64_t{101};  // numbering goes on from the highest value given
   expectRowsEqual(readAll(storage), expected);
   expectConsistentHeader(storage);
-  EXPECT_EQ(Table(storage, kTable).header().autoIncrement, 101u);
+  EXPECT_EQ(TableReader(storage, kTable).header().autoIncrement, 101u);
 
   std::ostringstream dump;
-  EXPECT_EQ(dumpTable(Table(storage, kTable), dump).unreadableValues, 0u) << dump.str();
+  EXPECT_EQ(dumpTable(TableReader(storage, kTable), dump).unreadableValues, 0u) << dump.str();
 }
 
 TEST(TableWriterTest, BlobsAroundTheLeaderAndBlockLimits) {
@@ -189,7 +190,7 @@ TEST(TableWriterTest, ManyBlocksChangesAndDeletesMatchTheModel) {
   writer.flush();
   expectRowsEqual(readAll(storage), model);
   expectConsistentHeader(storage);
-  const TableHeader before = Table(storage, kTable).header();
+  const TableHeader before = TableReader(storage, kTable).header();
   ASSERT_NE(before.firstFreeBlock, 0);
 
   for (int i = 0; i < 50; ++i) {
@@ -199,7 +200,7 @@ TEST(TableWriterTest, ManyBlocksChangesAndDeletesMatchTheModel) {
   writer.close();
   expectRowsEqual(readAll(storage), model);
   expectConsistentHeader(storage);
-  const TableHeader after = Table(storage, kTable).header();
+  const TableHeader after = TableReader(storage, kTable).header();
   EXPECT_EQ(after.firstFreeBlock, 0) << "freed blocks are reused before the file grows";
   EXPECT_LE(after.fileBlocks, before.fileBlocks + (50 + 18) / 19);
 }
@@ -227,11 +228,11 @@ TEST(TableWriterTest, AppendsAreWrittenManyBlocksPerCall) {
   storage.writeCalls = 0;
   for (int i = 0; i < 20000; ++i) writer.append({std::int64_t{i + 1}, std::string("x")});
   writer.close();
-  const TableHeader h = Table(storage, kTable).header();
+  const TableHeader h = TableReader(storage, kTable).header();
   EXPECT_EQ(h.fileBlocks, (20000 + 85 - 1) / 85);
   EXPECT_LE(storage.writeCalls, h.fileBlocks / 16 + 3) << "32 blocks of 2 KiB per write, the tail and the header";
   std::int64_t expected = 0;
-  Table table(storage, kTable);
+  TableReader table(storage, kTable);
   for (RecordCursor c = table.records(); c.next();) EXPECT_EQ(std::get<std::int64_t>(table.value(c.record(), 0)), ++expected);
   EXPECT_EQ(expected, 20000);
 }
@@ -290,7 +291,7 @@ TEST(TableWriterTest, BadValuesAreRefusedAndChangeNothing) {
   writer.close();
   auto rows = readAll(storage);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(Table(storage, kTable).header().autoIncrement, 1u);
+  EXPECT_EQ(TableReader(storage, kTable).header().autoIncrement, 1u);
 }
 
 TEST(TableWriterTest, ImpossibleDefinitionsAreRefused) {
@@ -348,7 +349,7 @@ TEST(TableWriterTest, CreatedHeaderFollowsTheEnginesLayout) {
   ASSERT_EQ(mb.size(), 4096u);
   EXPECT_EQ(codec::getU16(&mb[0x13]), 0x0800);
 
-  TableHeader h = Table(storage, kTable).header();
+  TableHeader h = TableReader(storage, kTable).header();
   EXPECT_EQ(h.fields.size(), n);
   EXPECT_EQ(h.fields[5].size, 17);
   EXPECT_EQ(h.sortOrderName, "ANSIINTL");

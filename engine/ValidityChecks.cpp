@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/AsciiCase.h"
 #include "engine/Codec.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::engine {
 
@@ -50,7 +50,7 @@ bool widensExactly(const FieldDescriptor& from, const FieldDescriptor& to, const
     case FieldKind::Long:
       return toFloating;  // a double holds every 32-bit integer exactly
     case FieldKind::Alpha:
-      return to.kind == FieldKind::Alpha && to.size > from.size && lowerAscii(sortOrderName) == "ascii";
+      return to.kind == FieldKind::Alpha && to.size > from.size && platform::lowerAscii(sortOrderName) == "ascii";
     default:
       return false;
   }

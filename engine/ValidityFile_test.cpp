@@ -12,9 +12,9 @@
 
 #include "engine/Codec.h"
 #include "engine/Restructure.h"
-#include "engine/RewriteTestTables.h"
+#include "engine/testing/RewriteTestTables.h"
 #include "engine/ValidityChecks.h"
-#include "engine/ValidityTestFiles.h"
+#include "engine/testing/ValidityTestFiles.h"
 
 namespace dorven::engine {
 namespace {
@@ -70,7 +70,7 @@ class ValidityFileTest : public ::testing::Test {
     makeKeyedTable(hostStorage(), db_, 30);
     writeBytes(val_, validityFile(header(), tableChecks()));
   }
-  TableHeader header() const { return Table(hostStorage(), db_).header(); }
+  TableHeader header() const { return TableReader(hostStorage(), db_).header(); }
 
   // The table's fields with field `index` changed to `kind` and `sizeByte`.
   Warnings change(int index, FieldKind kind, int sizeByte) {

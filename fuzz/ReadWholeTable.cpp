@@ -4,13 +4,13 @@
 
 #include "engine/Dump.h"
 #include "engine/Errors.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 
 namespace dorven::fuzz {
 
 void readWholeTable(platform::Storage& storage, const std::filesystem::path& dbFile) {
   try {
-    engine::Table table(storage, dbFile);
+    engine::TableReader table(storage, dbFile);
     auto cursor = table.records();
     const int fields = static_cast<int>(table.header().fields.size());
     // A damaged value must not stop the others of its record being read.

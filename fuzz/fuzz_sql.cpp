@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tables/sql/Query.h"
-#include "tables/sql/SqlTestFixture.h"
+#include "tables/testing/SqlTestFixture.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 #include "fuzz/ReadWholeTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  dorven::engine::testdoubles::MemoryStorage storage;
+  dorven::platform::testing::MemoryStorage storage;
   storage.put("t/FUZZ.DB", {data, data + size});
   dorven::fuzz::readWholeTable(storage, "t/FUZZ.DB");
   return 0;

@@ -5,13 +5,13 @@
 
 #include "engine/Errors.h"
 #include "engine/IndexCheck.h"
-#include "engine/testdoubles/MemoryStorage.h"
+#include "platform/testing/MemoryStorage.h"
 #include "fuzz/ReadWholeTable.h"
 #include "fuzz/TableInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto [db, px] = dorven::fuzz::splitTwoFiles({data, size});
-  dorven::engine::testdoubles::MemoryStorage storage;
+  dorven::platform::testing::MemoryStorage storage;
   storage.put("t/FUZZ.DB", std::move(db));
   storage.put("t/FUZZ.PX", std::move(px));
   try {

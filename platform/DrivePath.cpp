@@ -1,7 +1,7 @@
 #include "platform/DrivePath.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/FileError.h"
-#include "platform/NameCase.h"
 
 namespace dorven::platform {
 

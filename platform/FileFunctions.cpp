@@ -1,11 +1,11 @@
 #include "platform/FileFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
 
 #include "platform/FileError.h"
-#include "platform/HostFiles.h"
 #include "platform/NameCase.h"
 #include "platform/Wildcard.h"
 
@@ -93,6 +93,51 @@ std::string missingWhat(Storage& storage, const std::filesystem::path& host) {
   return isFolder(storage, host.parent_path()) ? "does not exist" : "folder does not exist";
 }
 
+// The source opened for the copy, or why not, in the words the copy uses.
+std::unique_ptr<ReadableFile> openSource(Storage& storage, const std::filesystem::path& source,
+                                         const std::string& shown) {
+  try {
+    return storage.openRead(source);
+  } catch (const IoError& error) {
+    if (isMissing(error)) fail(shown, source, "cannot copy: " + missingWhat(storage, source));
+    fail(shown, source, "cannot copy: " + why(error));
+  }
+}
+
+// A new target for the copy. The storage refuses an existing entry that is
+// not a plain file without the host's code: that too is a target that exists.
+std::unique_ptr<WritableFile> createTarget(Storage& storage, const std::filesystem::path& target,
+                                           const std::string& shown) {
+  try {
+    return storage.openWrite(target, OpenMode::CreateNew);
+  } catch (const IoError& error) {
+    if (error.code() == std::errc::file_exists || (!error.code() && storage.exists(target)))
+      fail(shown, target, "cannot copy onto it: the target exists");
+    if (isMissing(error)) fail(shown, target, "cannot copy: folder does not exist");
+    fail(shown, target, "cannot create: " + why(error));
+  }
+}
+
+void copyData(const ReadableFile& from, const std::string& shownSource, const std::filesystem::path& source,
+              WritableFile& to, const std::string& shownTarget, const std::filesystem::path& target) {
+  std::array<std::uint8_t, 1 << 16> buffer;
+  for (std::uint64_t offset = 0;;) {
+    std::size_t got = 0;
+    try {
+      got = from.readAt(offset, buffer);
+    } catch (const IoError& error) {
+      fail(shownSource, source, "cannot read: " + why(error));
+    }
+    if (got == 0) return;
+    try {
+      to.writeAt(offset, std::span<const std::uint8_t>(buffer.data(), got));
+    } catch (const IoError& error) {
+      fail(shownTarget, target, "cannot write: " + why(error));
+    }
+    offset += got;
+  }
+}
+
 void createOneFolder(Storage& storage, const std::filesystem::path& path, const std::string& shown) {
   try {
     storage.createFolder(path);
@@ -161,6 +206,23 @@ void deleteFile(Storage& storage, const DriveMap& drives, std::string_view path)
   }
 }
 
+void copyFile(Storage& storage, const DriveMap& drives, std::string_view source, std::string_view target) {
+  const std::filesystem::path hostSource = drives.hostPath(source);
+  const std::filesystem::path hostTarget = drives.hostPath(target);
+  const std::string shownSource(source);
+  const std::string shownTarget(target);
+  // Neither through a link nor from a FIFO, which would wait for a writer for ever.
+  const std::unique_ptr<ReadableFile> from = openSource(storage, hostSource, shownSource);
+  std::unique_ptr<WritableFile> to = createTarget(storage, hostTarget, shownTarget);
+  try {
+    copyData(*from, shownSource, hostSource, *to, shownTarget, hostTarget);
+  } catch (const FileError&) {
+    to.reset();
+    storage.remove(hostTarget);
+    throw;
+  }
+}
+
 void createFolder(Storage& storage, const DriveMap& drives, std::string_view path) {
   createOneFolder(storage, drives.hostPath(path), std::string(path));
 }
@@ -198,7 +260,7 @@ FileSearch findFirst(const DriveMap& drives, std::string_view pattern, unsigned 
 void deleteFile(const DriveMap& drives, std::string_view path) { deleteFile(hostStorage(), drives, path); }
 
 void copyFile(const DriveMap& drives, std::string_view source, std::string_view target) {
-  copyHostFile(drives.hostPath(source), std::string(source), drives.hostPath(target), std::string(target));
+  copyFile(hostStorage(), drives, source, target);
 }
 
 void createFolder(const DriveMap& drives, std::string_view path) { createFolder(hostStorage(), drives, path); }

@@ -77,8 +77,8 @@ void deleteFile(const DriveMap& drives, std::string_view path);
 // not; fails when source is missing or not a plain file of its own (a link, a
 // file with another name, a folder, a FIFO or a device), without following
 // the link or waiting on the FIFO. A partly written target is removed. No
-// limit on the length of either path.
-// On the host only: its sequential writes are what a full disk is proved with.
+// limit on the length of either path. Written from start to end.
+void copyFile(Storage& storage, const DriveMap& drives, std::string_view source, std::string_view target);
 void copyFile(const DriveMap& drives, std::string_view source, std::string_view target);
 
 // One folder, whose parent must exist; fails when the folder exists.

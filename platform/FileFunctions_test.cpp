@@ -1,8 +1,10 @@
 #include "platform/FileFunctions.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
+#include "platform/testing/FaultyStorage.h"
 #include "platform/FileError.h"
 #include "platform/testing/NotPlainEntries.h"
 #include "platform/testing/ScratchFolder.h"
@@ -232,6 +234,36 @@ TEST_F(FileFunctionsTest, CopyTakesOnlyAPlainFileOfItsOwn) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(c_ / "New/DORVENP.INI")));
   }
   EXPECT_EQ(contentOf(real), "settings");
+}
+
+// The copy goes through the storage it is given: a disk that fills up or
+// fails part way stops it with the file that failed and why, and what was
+// written of the target is removed.
+TEST_F(FileFunctionsTest, ACopyStoppedByItsStorageSaysWhyAndLeavesNoTarget) {
+  scratch_.file("c/Old/DORVENP.INI", std::string(200000, 's'));
+  scratch_.folder("c/New");
+  struct Case {
+    const char* what;
+    std::function<void(FaultyStorage&)> spoil;
+    std::string message;
+  };
+  const std::string target = "C:\\New\\DORVENP.INI: ";
+  const std::string hostTarget = " (" + (c_ / "New/DORVENP.INI").string() + ")";
+  const std::vector<Case> cases = {
+      {"a full disk", [](FaultyStorage& faulty) { faulty.limitBytes(100000); },
+       target + "cannot write: No space left on device" + hostTarget},
+      {"a failing write", [](FaultyStorage& faulty) { faulty.failAt(3); },
+       target + "cannot write: Input/output error" + hostTarget},
+      {"a failing creation", [](FaultyStorage& faulty) { faulty.failAt(1); },
+       target + "cannot create: Input/output error" + hostTarget},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyStorage faulty(hostStorage());
+    c.spoil(faulty);
+    EXPECT_EQ(errorOf([&] { copyFile(faulty, drives_, "C:\\Old\\DORVENP.INI", "C:\\New\\DORVENP.INI"); }), c.message);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c_ / "New/DORVENP.INI")));
+  }
 }
 
 TEST_F(FileFunctionsTest, CopyTakesPathsLongerThanAHundredCharacters) {

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/Storage.h"
+
 namespace dorven::platform {
 
 // The start of the name of the probe file probeShowsIn places for a moment;
@@ -16,15 +18,13 @@ namespace dorven::platform {
 inline constexpr const char* kProbeFilePrefix = "dorvenconv-probe-";
 
 // The host's identity of a folder (device and inode on POSIX).
-struct FolderIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t node = 0;
-  bool operator==(const FolderIdentity&) const = default;
-};
+using FolderIdentity = EntryIdentity;
+
+// Each question is asked of storage (Storage::examine, and the probe's file).
 
 // The identity of the folder at path, links followed; nothing when no folder
 // can be reached there.
-std::optional<FolderIdentity> folderIdentity(const std::filesystem::path& folder);
+std::optional<FolderIdentity> folderIdentity(Storage& storage, const std::filesystem::path& folder);
 
 // Where a folder is, or would be once created: the identities of the folder
 // (or, when it does not exist yet, of the nearest existing folder that would
@@ -34,15 +34,15 @@ struct FolderPlace {
   bool exists = false;
   std::vector<FolderIdentity> chain;
 };
-FolderPlace folderPlace(const std::filesystem::path& folder);
+FolderPlace folderPlace(Storage& storage, const std::filesystem::path& folder);
 
 // True when both paths reach one existing folder, a `..` after a name still
 // to be created taken as creating the folders would take it.
-bool isSameFolder(const std::filesystem::path& folder, const std::filesystem::path& other);
+bool isSameFolder(Storage& storage, const std::filesystem::path& folder, const std::filesystem::path& other);
 
 // True when folder is other or lies below it, or does not exist yet and
 // would be created below it.
-bool isSameOrInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& other);
+bool isSameOrInsideFolder(Storage& storage, const std::filesystem::path& folder, const std::filesystem::path& other);
 
 // Whether a file placed in folder shows up in one of others: two names of one
 // folder that the host gives different identities (two mounts of one network
@@ -52,6 +52,6 @@ bool isSameOrInsideFolder(const std::filesystem::path& folder, const std::filesy
 // folder does not exist, or when the host forbids creating files in it (then
 // nothing can be deleted from it either). Throws IoError when the probe cannot
 // be created for another reason, or cannot be removed.
-bool probeShowsIn(const std::filesystem::path& folder, std::span<const std::filesystem::path> others);
+bool probeShowsIn(Storage& storage, const std::filesystem::path& folder, std::span<const std::filesystem::path> others);
 
 }  // namespace dorven::platform

@@ -56,10 +56,10 @@ TEST_F(FolderIdentityTest, EveryPathToTheOldFolderIsTheSameFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(isSameFolder(at(c.path), at("old")), c.same);
-    EXPECT_EQ(isSameFolder(at("old/"), at(c.path)), c.same);
+    EXPECT_EQ(isSameFolder(hostStorage(), at(c.path), at("old")), c.same);
+    EXPECT_EQ(isSameFolder(hostStorage(), at("old/"), at(c.path)), c.same);
   }
-  EXPECT_FALSE(isSameFolder(at("missing"), at("missing")));
+  EXPECT_FALSE(isSameFolder(hostStorage(), at("missing"), at("missing")));
 }
 
 TEST_F(FolderIdentityTest, InsideIsTakenFromTheHostsParentsAlsoForAFolderStillToBeCreated) {
@@ -96,22 +96,22 @@ TEST_F(FolderIdentityTest, InsideIsTakenFromTheHostsParentsAlsoForAFolderStillTo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " in " + c.outer);
-    EXPECT_EQ(isSameOrInsideFolder(at(c.folder), at(c.outer)), c.inside);
+    EXPECT_EQ(isSameOrInsideFolder(hostStorage(), at(c.folder), at(c.outer)), c.inside);
   }
 }
 
 TEST_F(FolderIdentityTest, APlaceStartsAtTheNearestFolderThatExists) {
-  const FolderPlace existing = folderPlace(at("mounted/sub"));
+  const FolderPlace existing = folderPlace(hostStorage(), at("mounted/sub"));
   EXPECT_TRUE(existing.exists);
   ASSERT_GE(existing.chain.size(), 3u);
-  EXPECT_EQ(existing.chain[0], folderIdentity(at("old/sub")));
-  EXPECT_EQ(existing.chain[1], folderIdentity(at("old")));
-  EXPECT_EQ(existing.chain.back(), folderIdentity("/"));
+  EXPECT_EQ(existing.chain[0], folderIdentity(hostStorage(), at("old/sub")));
+  EXPECT_EQ(existing.chain[1], folderIdentity(hostStorage(), at("old")));
+  EXPECT_EQ(existing.chain.back(), folderIdentity(hostStorage(), "/"));
 
-  const FolderPlace toCreate = folderPlace(at("old/new/deeper"));
+  const FolderPlace toCreate = folderPlace(hostStorage(), at("old/new/deeper"));
   EXPECT_FALSE(toCreate.exists);
   ASSERT_FALSE(toCreate.chain.empty());
-  EXPECT_EQ(toCreate.chain[0], folderIdentity(at("old")));
+  EXPECT_EQ(toCreate.chain[0], folderIdentity(hostStorage(), at("old")));
   EXPECT_FALSE(fs::exists(at("old/new")));
 }
 
@@ -119,11 +119,11 @@ TEST_F(FolderIdentityTest, AProbeShowsInTheOtherNamesOfItsFolderAndLeavesNoTrace
   const auto before = testing::folderContents(at("old"));
   const auto otherBefore = testing::folderContents(at("other"));
   const std::vector<fs::path> guarded = {at("templates"), at("old")};
-  EXPECT_TRUE(probeShowsIn(at("mounted"), guarded));
-  EXPECT_TRUE(probeShowsIn(at("link/"), guarded));
-  EXPECT_FALSE(probeShowsIn(at("other"), guarded));
-  EXPECT_FALSE(probeShowsIn(at("old/sub"), guarded));
-  EXPECT_FALSE(probeShowsIn(at("old/new"), guarded));
+  EXPECT_TRUE(probeShowsIn(hostStorage(), at("mounted"), guarded));
+  EXPECT_TRUE(probeShowsIn(hostStorage(), at("link/"), guarded));
+  EXPECT_FALSE(probeShowsIn(hostStorage(), at("other"), guarded));
+  EXPECT_FALSE(probeShowsIn(hostStorage(), at("old/sub"), guarded));
+  EXPECT_FALSE(probeShowsIn(hostStorage(), at("old/new"), guarded));
   EXPECT_EQ(testing::folderContents(at("old")), before);
   EXPECT_EQ(testing::folderContents(at("other")), otherBefore);
   EXPECT_FALSE(fs::exists(at("old/new")));
@@ -136,9 +136,9 @@ TEST_F(FolderIdentityTest, AProbeThatCannotBePlacedIsAnError) {
   while (deep.native().size() + 201 < 4080) deep /= std::string(200, 'd');
   deep /= std::string(4080 - deep.native().size() - 1, 'e');
   fs::create_directories(deep);
-  ASSERT_TRUE(folderIdentity(deep));
+  ASSERT_TRUE(folderIdentity(hostStorage(), deep));
   try {
-    probeShowsIn(deep, std::vector<fs::path>{at("old")});
+    probeShowsIn(hostStorage(), deep, std::vector<fs::path>{at("old")});
     ADD_FAILURE() << "no error";
   } catch (const IoError& error) {
     EXPECT_NE(std::string(error.what()).find("creating a probe file failed: File name too long"), std::string::npos)

@@ -13,6 +13,7 @@
 
 #include "platform/DriveMap.h"
 #include "platform/FileError.h"
+#include "platform/Storage.h"
 
 namespace dorven::platform {
 
@@ -27,12 +28,13 @@ class FolderInUseError : public FileError {
 
 class FolderLock {
  public:
-  // Locks the folder at drive path `folder`; its lock file is found without
-  // regard to case. Throws FolderInUseError when another open holds the lock,
-  // and FileError, naming the lock file, when that file cannot be created or
-  // opened (a missing or read-only folder, a folder or link of that name) or
-  // is not a plain file.
-  FolderLock(const DriveMap& drives, std::string_view folder);
+  // Locks the folder at drive path `folder` through storage
+  // (Storage::lockFile), which must outlive the lock; its lock file is found
+  // without regard to case. Throws FolderInUseError when another open holds
+  // the lock, and FileError, naming the lock file, when that file cannot be
+  // created or opened (a missing or read-only folder, a folder or link of
+  // that name) or is not a plain file.
+  FolderLock(Storage& storage, const DriveMap& drives, std::string_view folder);
   ~FolderLock();  // releases the lock; the file stays
   FolderLock(FolderLock&&) noexcept;
   FolderLock& operator=(FolderLock&&) noexcept;
@@ -42,8 +44,8 @@ class FolderLock {
   bool holds(const DriveMap& drives, std::string_view folder) const;
 
  private:
-  struct Held;
-  std::unique_ptr<Held> held_;
+  Storage* storage_;
+  std::unique_ptr<FileLock> held_;
 };
 
 }  // namespace dorven::platform

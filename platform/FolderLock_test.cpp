@@ -28,7 +28,7 @@ class FolderLockTest : public ::testing::Test {
   // What taking the lock of folder says: "locked", or the error's text.
   std::string attempt(const std::string& folder) {
     try {
-      FolderLock lock(drives_, folder);
+      FolderLock lock(hostStorage(), drives_, folder);
       return "locked";
     } catch (const FolderInUseError& error) {
       return std::string("in use: ") + error.what();
@@ -50,7 +50,7 @@ std::string inUse(const std::string& path) {
 // folder; the lock goes when its holder lets go or dies.
 TEST_F(FolderLockTest, AnotherHolderKeepsTheFolderUntilItLetsGoOrDies) {
   {
-    std::optional<FolderLock> held(std::in_place, drives_, "C:\\Data\\");
+    std::optional<FolderLock> held(std::in_place, hostStorage(), drives_, "C:\\Data\\");
     for (const char* path : {"C:\\Data\\", "C:\\Data", "c:\\data", "C:\\Other\\..\\Data"})
       EXPECT_EQ(attempt(path), inUse(path));
     held.reset();
@@ -59,7 +59,7 @@ TEST_F(FolderLockTest, AnotherHolderKeepsTheFolderUntilItLetsGoOrDies) {
   for (const bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "holder killed" : "holder let go");
     LockHolder holder([&](const std::function<void()>& hold) {
-      FolderLock lock(drives_, "C:\\Data");
+      FolderLock lock(hostStorage(), drives_, "C:\\Data");
       hold();
     });
     EXPECT_EQ(attempt("C:\\Data\\"), inUse("C:\\Data"));
@@ -75,7 +75,7 @@ TEST_F(FolderLockTest, TheLockFileStaysAndNamesTheFolder) {
   scratch_.folder("Other");
   fs::create_directory_symlink(scratch_.path() / "Data", scratch_.path() / "Linked");
   {
-    const FolderLock lock(drives_, "C:\\Data\\");
+    const FolderLock lock(hostStorage(), drives_, "C:\\Data\\");
     EXPECT_TRUE(lock.holds(drives_, "C:\\DATA"));
     EXPECT_TRUE(lock.holds(drives_, "C:\\Linked\\"));
     EXPECT_FALSE(lock.holds(drives_, "C:\\Other\\"));
@@ -87,7 +87,7 @@ TEST_F(FolderLockTest, TheLockFileStaysAndNamesTheFolder) {
 
   scratch_.file("Other/dorvenconv.lock");
   {
-    const FolderLock lock(drives_, "C:\\Other");
+    const FolderLock lock(hostStorage(), drives_, "C:\\Other");
     EXPECT_EQ(attempt("C:\\Other"), inUse("C:\\Other"));
   }
   EXPECT_FALSE(fs::exists(scratch_.path() / "Other/DORVENCONV.LOCK"));
@@ -121,7 +121,7 @@ TEST_F(FolderLockTest, AFolderWhereTheLockFileCannotBeOpenedIsNotLocked) {
 
 // A program the run starts gets no copy of the lock.
 TEST_F(FolderLockTest, TheLockFileIsClosedOnExec) {
-  const FolderLock lock(drives_, "C:\\Data\\");
+  const FolderLock lock(hostStorage(), drives_, "C:\\Data\\");
   const fs::path lockFile = fs::canonical(scratch_.path() / "Data/DORVENCONV.LOCK");
   int found = 0;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {

@@ -97,4 +97,14 @@ void HeartbeatStorage::createFolder(const std::filesystem::path& folder) {
   real_.createFolder(folder);
 }
 
+std::unique_ptr<FileLock> HeartbeatStorage::lockFile(const std::filesystem::path& file) {
+  beat();
+  return real_.lockFile(file);
+}
+
+bool HeartbeatStorage::recordLockedByAnother(const std::filesystem::path& file) {
+  beat();
+  return real_.recordLockedByAnother(file);
+}
+
 }  // namespace dorven::platform

@@ -34,6 +34,8 @@ class HeartbeatStorage final : public Storage {
   std::optional<EntryInfo> examine(const std::filesystem::path& path, Links links) override;
   std::vector<FolderEntry> list(const std::filesystem::path& folder) override;
   void createFolder(const std::filesystem::path& folder) override;
+  std::unique_ptr<FileLock> lockFile(const std::filesystem::path& file) override;
+  bool recordLockedByAnother(const std::filesystem::path& file) override;
 
   void beat() const { beat_(); }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace dorven::platform {
 
 namespace {
@@ -20,14 +22,7 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (foldCase(a[i]) != foldCase(b[i])) return false;
-  return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return equalIgnoringAsciiCase(a, b); }
 
 // One line of the file: its bytes as found (terminator included, if any) and
 // its text without the terminator.

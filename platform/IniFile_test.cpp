@@ -8,7 +8,8 @@
 #include <random>
 #include <string>
 
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
+#include "platform/testing/ForwardingStorage.h"
 #include "platform/testing/NotPlainEntries.h"
 
 namespace dorven::platform {
@@ -152,20 +153,11 @@ TEST_F(IniFileTest, KeyAddedToASectionThatIsTheLastLineOfTheFile) {
 
 // Passes everything to the host's storage but fails the rename, the last step
 // before the new content would become visible.
-class RenameFailingStorage final : public Storage {
+class RenameFailingStorage final : public testing::ForwardingStorage {
  public:
-  std::unique_ptr<ReadableFile> openRead(const std::filesystem::path& p) override {
-    return hostStorage().openRead(p);
-  }
-  std::unique_ptr<WritableFile> openWrite(const std::filesystem::path& p, OpenMode m) override {
-    return hostStorage().openWrite(p, m);
-  }
   void rename(const std::filesystem::path& from, const std::filesystem::path&) override {
     throw IoError(from, "rename failed: injected");
   }
-  void remove(const std::filesystem::path& p) override { hostStorage().remove(p); }
-  void syncFolder(const std::filesystem::path& f) override { hostStorage().syncFolder(f); }
-  bool exists(const std::filesystem::path& p) override { return hostStorage().exists(p); }
 };
 
 TEST_F(IniFileTest, FailedWriteNamesTheFileAndLeavesItAsItWas) {

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
+
 namespace dorven::platform {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return upperAscii(x) == upperAscii(y);
-         });
-}
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) { return equalIgnoringAsciiCase(a, b); }
 
 int compareNamesIgnoringCase(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());

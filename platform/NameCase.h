@@ -6,7 +6,6 @@
 
 namespace dorven::platform {
 
-char upperAscii(char c);
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // Negative, zero or positive as a sorts before, with or after b in a Windows
 // listing: letters compared as upper case, so "_" sorts after the letters.

@@ -53,7 +53,7 @@ TEST(RecordLockProbeTest, SeesEveryRecordLockOfAnotherProcess) {
         c.lock(fd);
         hold();
       });
-    EXPECT_EQ(recordLockedByAnother(drives, "C:\\pdoxusrs.lck"), c.seen);
+    EXPECT_EQ(recordLockedByAnother(hostStorage(), drives, "C:\\pdoxusrs.lck"), c.seen);
   }
   EXPECT_EQ(contentOf(file), "users");
 }
@@ -61,14 +61,14 @@ TEST(RecordLockProbeTest, SeesEveryRecordLockOfAnotherProcess) {
 TEST(RecordLockProbeTest, AMissingFileHoldsNoLockAndAnythingButAPlainFileIsAnError) {
   ScratchFolder scratch;
   const DriveMap drives({{'C', scratch.path()}});
-  EXPECT_FALSE(recordLockedByAnother(drives, "C:\\PARADOX.LCK"));
+  EXPECT_FALSE(recordLockedByAnother(hostStorage(), drives, "C:\\PARADOX.LCK"));
   EXPECT_FALSE(fs::exists(scratch.path() / "PARADOX.LCK"));
 
   fs::create_symlink(scratch.file("elsewhere"), scratch.path() / "PARADOX.LCK");
   scratch.folder("PDOXUSRS.LCK");
   for (const char* path : {"C:\\PARADOX.LCK", "C:\\PDOXUSRS.LCK"}) {
     try {
-      recordLockedByAnother(drives, path);
+      recordLockedByAnother(hostStorage(), drives, path);
       ADD_FAILURE() << path << " was looked into";
     } catch (const FileError& error) {
       EXPECT_EQ(error.path(), path);

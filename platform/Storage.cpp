@@ -7,14 +7,6 @@ namespace dorven::platform {
 IoError::IoError(const std::filesystem::path& path, const std::string& what, std::error_code code)
     : std::runtime_error(path.string() + ": " + what), path_(path), reason_(what), code_(code) {}
 
-std::optional<EntryInfo> Storage::examine(const std::filesystem::path& path, Links links) {
-  return hostStorage().examine(path, links);
-}
-
-std::vector<FolderEntry> Storage::list(const std::filesystem::path& folder) { return hostStorage().list(folder); }
-
-void Storage::createFolder(const std::filesystem::path& folder) { hostStorage().createFolder(folder); }
-
 std::vector<std::string> namesIn(Storage& storage, const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (FolderEntry& entry : storage.list(folder)) names.push_back(std::move(entry.name));

@@ -1,5 +1,6 @@
 #pragma once
-// The one narrow door through which the engine reaches files on the host.
+// The one narrow door through which the program reaches files and folders on
+// the host: every layer, the window and its run included.
 // Paths here are host paths; drive paths are mapped before they get here.
 // A test replaces the Storage to fail a chosen write, sync or rename.
 
@@ -76,6 +77,14 @@ struct FolderEntry {
   std::optional<EntryInfo> info;  // links followed; nothing for an entry that cannot be examined (a link to nothing)
 };
 
+// An exclusive lock on a file, held until destroyed; the file stays.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+  // The host's identity of the locked file.
+  virtual EntryIdentity identity() const = 0;
+};
+
 enum class OpenMode {
   CreateNew,      // fails if the file exists
   CreateOrTruncate,
@@ -101,20 +110,33 @@ class Storage {
   // True for any entry at path, a link to nothing included.
   virtual bool exists(const std::filesystem::path& path) = 0;
 
-  // The calls below read the host's folders unless a Storage keeps folders of
-  // its own: a Storage that only changes how files are written (a test's
-  // hook on each write) need not pass them on.
-
   // The entry at path; nothing when there is none (a link to nothing, when
   // followed, is none). Throws IoError when it cannot be examined otherwise.
-  virtual std::optional<EntryInfo> examine(const std::filesystem::path& path, Links links);
+  virtual std::optional<EntryInfo> examine(const std::filesystem::path& path, Links links) = 0;
   // The entries of folder but "." and "..", in no particular order. Throws
   // IoError "list failed: ..." carrying the host's code when folder cannot be
   // read, a missing folder or a file included.
-  virtual std::vector<FolderEntry> list(const std::filesystem::path& folder);
+  virtual std::vector<FolderEntry> list(const std::filesystem::path& folder) = 0;
   // One folder, whose parent must exist; throws IoError when it exists or
   // cannot be created.
-  virtual void createFolder(const std::filesystem::path& folder);
+  virtual void createFolder(const std::filesystem::path& folder) = 0;
+
+  // Opens file for reading and writing, creating it empty when missing, and
+  // takes an exclusive lock on it without waiting. The lock belongs to this
+  // one open: any other open conflicts with it, in this process or another,
+  // and the host drops it when the process ends. Nothing when another open
+  // holds it. Neither follows a link in the last name nor waits on a FIFO.
+  // Throws IoError whose reason says what failed and why: "cannot open the
+  // lock file: ...", "cannot examine the lock file: ...", "the lock file is
+  // not a plain file" or "cannot lock the lock file: ...".
+  virtual std::unique_ptr<FileLock> lockFile(const std::filesystem::path& file) = 0;
+  // True when another process (or another open of this one, for a lock of
+  // the open) holds a record lock, read or write, on any byte of file. The
+  // file is opened for reading only, without following a link or waiting,
+  // and left unchanged; a missing file holds none. Throws IoError whose
+  // reason says what failed and why: "cannot open to look for locks: ...",
+  // "cannot examine: ...", "not a plain file" or "cannot look for locks: ...".
+  virtual bool recordLockedByAnother(const std::filesystem::path& file) = 0;
 };
 
 // The names of folder's entries, sorted by their bytes. Throws as Storage::list.

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/FaultyStorage.h"
+#include "platform/testing/FaultyStorage.h"
 #include "platform/testing/ScratchFolder.h"
 
 namespace dorven::platform {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileLocks_posix.h"
 #include "platform/PlainFile_posix.h"
 
 namespace dorven::platform {
@@ -191,6 +192,10 @@ class PosixStorage final : public Storage {
   void createFolder(const std::filesystem::path& folder) override {
     if (::mkdir(folder.c_str(), 0777) != 0) fail(folder, "create folder");
   }
+
+  std::unique_ptr<FileLock> lockFile(const std::filesystem::path& file) override { return lockHostFile(file); }
+
+  bool recordLockedByAnother(const std::filesystem::path& file) override { return hostRecordLockedByAnother(file); }
 };
 
 }  // namespace

@@ -113,6 +113,34 @@ class WindowsFile final : public WritableFile {
   std::filesystem::path path_;
 };
 
+// A LockFileEx lock belongs to the handle: it conflicts with another handle
+// of this process too, and Windows drops it when the process ends.
+class WindowsFileLock final : public FileLock {
+ public:
+  WindowsFileLock(Handle handle, EntryIdentity identity) : handle_(std::move(handle)), identity_(identity) {}
+  EntryIdentity identity() const override { return identity_; }
+
+ private:
+  Handle handle_;
+  EntryIdentity identity_;
+};
+
+// Every byte a program can lock, exclusively, without waiting: false when
+// another handle holds a lock on any of them.
+bool lockWhole(HANDLE handle, const std::filesystem::path& path, const std::string& what) {
+  OVERLAPPED whole{};
+  if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+    return true;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
+  throw IoError(path, what + ": " + errorTextOf(error), errorCodeOf(error));
+}
+
+void unlockWhole(HANDLE handle) {
+  OVERLAPPED whole{};
+  ::UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
+}
+
 class WindowsStorage final : public Storage {
  public:
   std::unique_ptr<ReadableFile> openRead(const std::filesystem::path& path) override {
@@ -223,6 +251,37 @@ class WindowsStorage final : public Storage {
 
   void createFolder(const std::filesystem::path& folder) override {
     if (!::CreateDirectoryW(win32Path(folder).c_str(), nullptr)) failLast(folder, "create folder");
+  }
+
+  std::unique_ptr<FileLock> lockFile(const std::filesystem::path& file) override {
+    // Others may open the file: only the lock keeps a second run out.
+    PlainOpen opened = openPlainFile(file, GENERIC_READ | GENERIC_WRITE, kReadShare, OPEN_ALWAYS);
+    if (opened.refusal) throw IoError(file, "the lock file is not a plain file");
+    if (!opened.handle.valid())
+      throw IoError(file, "cannot open the lock file: " + errorTextOf(opened.error), errorCodeOf(opened.error));
+    HandleInfo info;
+    if (!examineHandle(opened.handle.get(), info)) {
+      const DWORD error = ::GetLastError();
+      throw IoError(file, "cannot examine the lock file: " + errorTextOf(error), errorCodeOf(error));
+    }
+    if (!lockWhole(opened.handle.get(), file, "cannot lock the lock file")) return nullptr;
+    return std::make_unique<WindowsFileLock>(std::move(opened.handle), EntryIdentity{info.volume, info.fileId});
+  }
+
+  bool recordLockedByAnother(const std::filesystem::path& file) override {
+    PlainOpen opened = openPlainFile(file, GENERIC_READ, kReadShare, OPEN_EXISTING);
+    if (opened.refusal) throw IoError(file, "not a plain file");
+    if (!opened.handle.valid()) {
+      // Gone since it was listed: its program has let go of it.
+      if (isMissingError(opened.error)) return false;
+      // Held open without sharing: its program is using it.
+      if (isSharingError(opened.error)) return true;
+      throw IoError(file, "cannot open to look for locks: " + errorTextOf(opened.error), errorCodeOf(opened.error));
+    }
+    // A lock taken is given back at once: it only shows that nobody else holds one.
+    if (!lockWhole(opened.handle.get(), file, "cannot look for locks")) return true;
+    unlockWhole(opened.handle.get());
+    return false;
   }
 };
 

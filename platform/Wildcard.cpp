@@ -1,6 +1,6 @@
 #include "platform/Wildcard.h"
 
-#include "platform/NameCase.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::platform {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/Table.h"
+#include "engine/LastWriteTime.h"
+#include "engine/TableCreation.h"
 #include "platform/Storage.h"
 
 namespace dorven::sample {
@@ -79,14 +80,7 @@ void OldTable::close(std::uint32_t writeTime) {
   // The engine stamps a table with the moment it was written and derives the
   // family stamp from it. Old data carries a time of its own, and a fixed one
   // makes the folder the same for the same seed.
-  platform::Storage& storage = platform::hostStorage();
-  auto file = storage.openWrite(file_, platform::OpenMode::Existing);
-  engine::TableHeader header = engine::readTableHeader(*file, file_);
-  header.original.clear();
-  header.lastWriteTime = writeTime;
-  header.familyStamp = static_cast<std::uint8_t>(writeTime);
-  file->writeAt(0, engine::serialiseHeader(header));
-  file->sync();
+  engine::setLastWriteTime(platform::hostStorage(), file_, writeTime);
 }
 
 }  // namespace dorven::sample

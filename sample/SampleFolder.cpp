@@ -8,7 +8,7 @@
 
 #include "engine/Codec.h"
 #include "engine/SecondaryIndex.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "platform/Storage.h"
 #include "sample/Ledger.h"
 #include "sample/OldTable.h"
@@ -45,7 +45,7 @@ TableFormat formatOf(TableForm form) {
 // left unindexed: the engine knows only the byte order.
 void addSecondaryIndex(const fs::path& dbFile, const std::string& fieldName, std::uint32_t writeTime) {
   platform::Storage& storage = platform::hostStorage();
-  const engine::TableHeader header = engine::Table(storage, dbFile).header();
+  const engine::TableHeader header = engine::TableReader(storage, dbFile).header();
   const auto field = std::find_if(header.fields.begin(), header.fields.end(),
                                   [&](const engine::FieldDescriptor& f) { return f.name == fieldName; });
   if (field == header.fields.end()) throw std::logic_error(dbFile.string() + " has no field " + fieldName);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/IndexCheck.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "engine/testing/PxlibReader.h"
 #include "platform/Storage.h"
 #include "sample/SampleDates.h"
@@ -32,7 +32,7 @@ using engine::Value;
 using Row = std::map<std::string, Value>;
 
 std::vector<Row> readRows(const fs::path& file) {
-  const engine::Table table(platform::hostStorage(), file);
+  const engine::TableReader table(platform::hostStorage(), file);
   std::vector<Row> rows;
   auto cursor = table.records();
   while (cursor.next()) {
@@ -76,7 +76,7 @@ void expectWellFormedTables(const fs::path& folder) {
     if (entry.path().extension() != ".DB") continue;
     SCOPED_TRACE(entry.path().filename().string());
     EXPECT_EQ(engine::checkTableFiles(platform::hostStorage(), entry.path()), std::vector<std::string>{});
-    const engine::Table ours(platform::hostStorage(), entry.path());
+    const engine::TableReader ours(platform::hostStorage(), entry.path());
     const auto theirs = engine::testing::readWithPxlib(entry.path());
     EXPECT_EQ(static_cast<std::uint32_t>(theirs.numRecords), ours.header().numRecords);
     EXPECT_EQ(theirs.codePage, ours.header().codePage);
@@ -121,7 +121,7 @@ TEST_F(SampleFolderTest, WritesEveryVersion2TableInItsOldLayout) {
   const templates::Schema& schema = templates::builtInSchema();
   for (const templates::TableLayout& layout : schema.tables(2)) {
     SCOPED_TRACE(layout.name);
-    const engine::Table table(platform::hostStorage(), folder / (layout.name + ".DB"));
+    const engine::TableReader table(platform::hostStorage(), folder / (layout.name + ".DB"));
     EXPECT_GT(table.header().numRecords, 0u);
     EXPECT_EQ(table.header().codePage, 1252);
     ASSERT_EQ(table.header().fields.size(), layout.fields.size());
@@ -134,9 +134,9 @@ TEST_F(SampleFolderTest, WritesEveryVersion2TableInItsOldLayout) {
   }
   expectWellFormedTables(folder);
   // As old data has them: no CTaxExempt, a 16-bit ledger key, no CTax or Misc.
-  const engine::Table residents(platform::hostStorage(), folder / "APPRES.DB");
+  const engine::TableReader residents(platform::hostStorage(), folder / "APPRES.DB");
   EXPECT_FALSE(residents.fieldIndex("CTaxExempt"));
-  const engine::Table ledger(platform::hostStorage(), folder / "APPACC.DB");
+  const engine::TableReader ledger(platform::hostStorage(), folder / "APPACC.DB");
   EXPECT_EQ(ledger.header().fields[static_cast<std::size_t>(*ledger.fieldIndex("Reskeyno"))].kind, FieldKind::Short);
   EXPECT_FALSE(ledger.fieldIndex("CTax"));
   EXPECT_FALSE(ledger.fieldIndex("Misc"));
@@ -228,14 +228,14 @@ TEST_F(SampleFolderTest, TheSeedChoosesTheFolderForm) {
     EXPECT_EQ(summary_.variant.form, c.form);
     EXPECT_EQ(summary_.variant.archive, c.archive);
     expectWellFormedTables(folder);
-    const engine::Table residents(platform::hostStorage(), folder / "APPRES.DB");
-    const engine::Table rooms(platform::hostStorage(), folder / "APPROOMS.DB");
+    const engine::TableReader residents(platform::hostStorage(), folder / "APPRES.DB");
+    const engine::TableReader rooms(platform::hostStorage(), folder / "APPROOMS.DB");
     EXPECT_EQ(residents.header().keyed(), c.form != TableForm::Unkeyed);
     EXPECT_EQ(fs::exists(folder / "APPRES.PX"), c.form != TableForm::Unkeyed);
     EXPECT_EQ(rooms.header().keyed(), c.form != TableForm::Unkeyed);
     // The application's secondary indexes; an alpha one only under the byte order the engine knows.
-    const engine::Table ledger(platform::hostStorage(), folder / "APPACC.DB");
-    auto indexOf = [&](const engine::Table& table, const std::string& base, const char* field) {
+    const engine::TableReader ledger(platform::hostStorage(), folder / "APPACC.DB");
+    auto indexOf = [&](const engine::TableReader& table, const std::string& base, const char* field) {
       const int number = *table.fieldIndex(field) + 1;
       return folder / (base + ".X" + (number < 10 ? "0" : "") + std::to_string(number));
     };
@@ -270,7 +270,7 @@ TEST_F(SampleFolderTest, ArchiveHoldsDepartedResidentsMissingFromTheResidentsTab
   ASSERT_EQ(archived.size(), static_cast<std::size_t>(summary_.archived));
   std::set<std::int64_t> keys;
   for (const Row& r : readRows(folder / "APPRES.DB")) keys.insert(integer(r, "KeyNo"));
-  const engine::Table archive(platform::hostStorage(), folder / "ARCRES01.DB");
+  const engine::TableReader archive(platform::hostStorage(), folder / "ARCRES01.DB");
   EXPECT_FALSE(archive.header().keyed());
   EXPECT_EQ(archive.header().fields[0].kind, FieldKind::Long);
   for (const Row& r : archived) {
@@ -283,7 +283,7 @@ TEST_F(SampleFolderTest, ArchiveHoldsDepartedResidentsMissingFromTheResidentsTab
 TEST_F(SampleFolderTest, ALargerFolderHoldsAFullArchive) {
   const fs::path folder = write("data", kFullArchiveFrom, 1);
   EXPECT_GE(fs::file_size(folder / "ARCRES01.DB"), kFullArchiveBytes);
-  EXPECT_EQ(engine::Table(platform::hostStorage(), folder / "APPRES.DB").header().numRecords,
+  EXPECT_EQ(engine::TableReader(platform::hostStorage(), folder / "APPRES.DB").header().numRecords,
             static_cast<std::uint32_t>(kFullArchiveFrom));
 }
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ArchiveMove.h"
+#include "app/ArchiveTableName.h"
 #include "app/Mainmenu.h"
 #include "common/Procsfx.h"
 #include "engine/TableCheck.h"
 #include "platform/FileFunctions.h"
 #include "platform/IniFile.h"
-#include "steps/ArchiveMove.h"
-#include "steps/ArchiveTableName.h"
 #include "tables/StorageFailure.h"
 
 namespace dorven::app {
@@ -49,7 +49,7 @@ void TMain::ArchiveResidents(const Control*) {
       Query4.clearSql();
       SetCursor(Cursor::Normal);
       if (!archiveMoveFailed_) {
-        platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)));
+        platform::IniFile settings(env_.drives.hostPath(settingsFileOf(RunSettings.NewDataDir)), env_.storage);
         settings.writeString("Archiving", "Archived up to", DateToText(cutOff));
       }
     }
@@ -67,7 +67,7 @@ void TMain::ArchiveResidents(const Control*) {
 // same way or read residents who are in both tables or in neither.
 void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName) {
   archiveMoveFailed_ = false;
-  std::optional<steps::ArchiveMove> move;
+  std::optional<ArchiveMove> move;
   std::string stage = "choosing the archive table";
   try {
     DoLog("Archiving/Deleting", true);
@@ -79,10 +79,10 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
     // found is the last that truly names an archive table.
     std::optional<std::string> lastFound;
     for (const platform::FoundEntry& entry : found)
-      if (steps::isArchiveTableName(prefix, entry.name)) lastFound = entry.name;
+      if (isArchiveTableName(prefix, entry.name)) lastFound = entry.name;
     // Archive tables are opened in the version 2 folder, so that is where a
     // name is taken to hold a table, whatever folder the search looked in.
-    const steps::ArchiveChoice choice = steps::chooseArchiveTable(
+    const ArchiveChoice choice = chooseArchiveTable(
         prefix, lastFound,
         [&](const std::string& name) -> std::optional<std::uint64_t> {
           const std::filesystem::path file = Database1.tableFile(name);
@@ -97,7 +97,7 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
 
     stage = "recording the plan of the move into " + choice.tableName;
     move.emplace(Database1.storage(), Database1.hostFolder(),
-                 steps::ArchivePlan{choice.tableName, choice.append, TableName, selectedKeys(Query4)});
+                 ArchivePlan{choice.tableName, choice.append, TableName, selectedKeys(Query4)});
     const std::size_t selected = move->plan().residents.size();
 
     stage = "copying the residents into " + choice.tableName;
@@ -106,7 +106,7 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
     table.setTableName(choice.tableName);
     BatchMove2.execute();
     if (static_cast<std::size_t>(BatchMove2.movedCount()) != selected)
-      throw steps::ArchiveMoveError(Database1.tableFile(choice.tableName),
+      throw ArchiveMoveError(Database1.tableFile(choice.tableName),
                                     std::to_string(BatchMove2.movedCount()) + " residents copied of " +
                                         std::to_string(selected) + " selected");
     PackParadoxTable(table, Database1);
@@ -116,7 +116,7 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
     BatchMove2.setMode(tables::BatchMode::Delete);
     BatchMove2.execute();
     if (static_cast<std::size_t>(BatchMove2.movedCount()) != selected)
-      throw steps::ArchiveMoveError(Database1.tableFile(TableName),
+      throw ArchiveMoveError(Database1.tableFile(TableName),
                                     std::to_string(BatchMove2.movedCount()) + " residents deleted of " +
                                         std::to_string(selected) + " archived");
     table.close();
@@ -136,10 +136,10 @@ void TMain::ArchiveandDelete(tables::Table& table, const std::string& TableName)
       if (move)
         move->undo();
       else
-        steps::recoverArchiveMove(Database1.storage(), Database1.hostFolder());
+        recoverArchiveMove(Database1.storage(), Database1.hostFolder());
     } catch (const std::exception& undoError) {
       Memo1.add("WARNING " + failure + "; undoing it failed: " + undoError.what());
-      throw steps::ArchiveMoveError(Database1.hostFolder() / steps::kArchivePlanFile,
+      throw ArchiveMoveError(Database1.hostFolder() / kArchivePlanFile,
                                     failure + "; undoing it failed (" + undoError.what() +
                                         "), it is undone when a conversion next starts");
     }

@@ -15,26 +15,27 @@
 #include <string>
 #include <vector>
 
+#include "app/ArchiveMove.h"
+#include "app/ArchiveTableName.h"
+#include "app/testing/StepFixture.h"
 #include "common/DateTime.h"
 #include "engine/FamilyRewrite.h"
-#include "platform/FaultyStorage.h"
+#include "platform/AsciiCase.h"
+#include "platform/testing/FaultyStorage.h"
 #include "platform/IniFile.h"
 #include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
-#include "steps/ArchiveMove.h"
-#include "steps/ArchiveTableName.h"
-#include "steps/testing/StepFixture.h"
 #include "tables/sql/TableName.h"
 
-namespace dorven::steps {
+namespace dorven::app {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-using testing::OldRecord;
-using testing::StepFixture;
+using app::testing::OldRecord;
+using app::testing::StepFixture;
 
 constexpr int kSurname = 4;  // field of the residents' layout
 
@@ -56,7 +57,7 @@ std::string rowText(const std::vector<engine::Value>& row) {
 }
 
 bool isArchiveOrResidents(const std::string& name) {
-  const std::string lower = tables::sql::lowerAscii(name);
+  const std::string lower = platform::lowerAscii(name);
   return lower == "appres.db" || (lower.rfind("arcres", 0) == 0 && lower.size() > 3 &&
                                   lower.compare(lower.size() - 3, 3, ".db") == 0);
 }
@@ -221,69 +222,13 @@ TEST_F(ArchiveResidentsTest, NobodyToArchiveLogsTheStepAndWritesNoEntry) {
   EXPECT_EQ(main.CurrentCursor(), app::Cursor::Normal);
 }
 
-TEST(ArchiveTableNameTest, NumbersOnPastFullTablesAndNeverReplacesOne) {
-  struct Case {
-    const char* why;
-    std::optional<std::string> lastFound;
-    std::map<std::string, std::uint64_t> tables;  // the tables that exist, with their sizes
-    std::string table;
-    bool append;
-  };
-  const Case cases[] = {
-      {"none found", std::nullopt, {}, "ARCRES01.DB", false},
-      {"just under the limit", "ARCRES01.DB", {{"ARCRES01.DB", 499999}}, "ARCRES01.DB", true},
-      {"at the limit", "ARCRES01.DB", {{"ARCRES01.DB", 500000}}, "ARCRES02.DB", false},
-      {"nine to ten", "ARCRES09.DB", {{"ARCRES09.DB", 600000}}, "ARCRES10.DB", false},
-      {"ninety-nine to a hundred", "ARCRES99.DB", {{"ARCRES99.DB", 500000}}, "ARCRES100.DB", false},
-      {"a hundred reads ten", "ARCRES100.DB", {{"ARCRES100.DB", 500000}}, "ARCRES11.DB", false},
-      {"the next exists", "ARCRES01.DB", {{"ARCRES01.DB", 500000}, {"ARCRES02.DB", 4096}}, "ARCRES02.DB", true},
-      {"the next is full too", "ARCRES01.DB", {{"ARCRES01.DB", 500000}, {"ARCRES02.DB", 500000}}, "ARCRES03.DB",
-       false},
-      {"no search match, but the first exists", std::nullopt, {{"ARCRES01.DB", 700000}}, "ARCRES02.DB", false},
-      {"unnumbered but not full", "ARCRESXY.DB", {{"ARCRESXY.DB", 2048}}, "ARCRESXY.DB", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    const ArchiveChoice choice = chooseArchiveTable("ARCRES", c.lastFound, [&](const std::string& name) {
-      const auto found = c.tables.find(name);
-      return found == c.tables.end() ? std::nullopt : std::optional<std::uint64_t>(found->second);
-    });
-    EXPECT_EQ(choice.tableName, c.table);
-    EXPECT_EQ(choice.append, c.append);
-  }
-}
-
-TEST(ArchiveTableNameTest, AnArchiveTableIsThePrefixTwoOrMoreDigitsAndDotDb) {
-  for (const char* name : {"ARCRES01.DB", "arcres07.db", "ArcRes99.Db", "ARCRES100.DB", "ARCRES0001.DB"})
-    EXPECT_TRUE(isArchiveTableName("ARCRES", name)) << name;
-  for (const char* name : {"ARCRES1.DB", "ARCRES01bak.DB", "ARCRES01.DB.bak", "ARCRESXY.DB", "ARCRES.DB",
-                           "ARCRES0x.DB", "ARCRES01 .DB", "XARCRES01.DB", "APPRES.DB", "ARCRES01.MB", "ARCRES01"})
-    EXPECT_FALSE(isArchiveTableName("ARCRES", name)) << name;
-  EXPECT_EQ(archiveTableNumber("ARCRES", "arcres07.db"), 7);
-  EXPECT_EQ(archiveTableNumber("ARCRES", "ARCRES100.DB"), 100);
-  EXPECT_EQ(archiveTableNumber("ARCRES", "ARCRES99999999999999999999.DB"), std::numeric_limits<int>::max());
-  EXPECT_EQ(archiveTableNumber("ARCRES", "ARCRES1.DB"), std::nullopt);
-}
-
-TEST(ArchiveTableNameTest, AFullTableThatCannotBeNumberedOnIsAnError) {
-  const auto allFull = [](const std::string&) { return std::optional<std::uint64_t>(500000); };
-  try {
-    chooseArchiveTable("ARCRES", "ARCRESXY.DB", allFull);
-    FAIL() << "an unnumbered full table was numbered on";
-  } catch (const ArchiveNamingError& error) {
-    EXPECT_EQ(error.file(), "ARCRESXY.DB");
-  }
-  // Past ARCRES99 the numbering comes round again: every table full ends it.
-  EXPECT_THROW(chooseArchiveTable("ARCRES", "ARCRES99.DB", allFull), ArchiveNamingError);
-}
-
 // Real archive tables of just under and of 500000 bytes or more: the rule
 // reads the size of the file as the folder holds it.
 TEST_F(ArchiveResidentsTest, RealTablesAroundTheLimitAreAppendedToOrFollowedByTheNextNumber) {
   // Residents for a file just under the limit, and one more that needs a block more.
   const fs::path probe = scratch_.folder("probe");
   writeTable(probe, archiveLayout("PROBE"), std::vector<OldRecord>(sample::kFullArchiveFrom));
-  const engine::TableHeader header = engine::Table(platform::hostStorage(), probe / "PROBE.DB").header();
+  const engine::TableHeader header = engine::TableReader(platform::hostStorage(), probe / "PROBE.DB").header();
   const int perBlock = header.recordsPerBlock();
   const int underLimit = static_cast<int>((499999 - header.headerSize) / header.blockSize()) * perBlock;
 
@@ -573,7 +518,7 @@ TEST_F(ArchiveResidentsTest, AnArchiveTableWithABadBlobIsRefusedBeforeAppending)
   earlier["ResNotes"] = std::string(300, 'n');
   writeArchive("ARCRES01", {earlier});
   {
-    const engine::Table archive(platform::hostStorage(), old_ / "ARCRES01.DB");
+    const engine::TableReader archive(platform::hostStorage(), old_ / "ARCRES01.DB");
     const engine::FieldDescriptor& notes =
         archive.header().fields[static_cast<std::size_t>(*archive.fieldIndex("ResNotes"))];
     // The first record's descriptor: its offset into the .MB, moved far past the end.
@@ -602,4 +547,4 @@ TEST_F(ArchiveResidentsTest, AnArchiveTableWithABadBlobIsRefusedBeforeAppending)
 }
 
 }  // namespace
-}  // namespace dorven::steps
+}  // namespace dorven::app

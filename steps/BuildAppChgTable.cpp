@@ -8,7 +8,7 @@
 
 #include "app/Mainmenu.h"
 #include "common/Procsfx.h"
-#include "steps/TenthOfAPenny.h"
+#include "common/TenthOfAPenny.h"
 
 namespace dorven::app {
 
@@ -67,7 +67,7 @@ void TMain::collectStandardChargeNumbers() {
 
 void TMain::PostanAppchgRecordforThisField(const std::string& FieldName, const std::string& Kind) {
   const double amount = Query3.fieldByName(FieldName).asFloat();
-  if (!steps::GreaterThanTenthOfAPenny(amount)) return;
+  if (!GreaterThanTenthOfAPenny(amount)) return;
 
   const double rounded = RoundToPence(amount);
   const auto match = std::lower_bound(chgNoOfAmount_.begin(), chgNoOfAmount_.end(), rounded,

@@ -7,15 +7,15 @@
 
 #include <algorithm>
 
-#include "steps/testing/StepFixture.h"
+#include "app/testing/StepFixture.h"
 
 namespace dorven::steps {
 namespace {
 
 using engine::Value;
 using tables::Variant;
-using testing::OldRecord;
-using testing::StepFixture;
+using app::testing::OldRecord;
+using app::testing::StepFixture;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 

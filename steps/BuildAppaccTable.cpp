@@ -8,7 +8,7 @@
 
 #include "app/Mainmenu.h"
 #include "common/Procsfx.h"
-#include "steps/TenthOfAPenny.h"
+#include "common/TenthOfAPenny.h"
 #include "tables/StorageFailure.h"
 
 namespace dorven::app {
@@ -107,7 +107,7 @@ void TMain::BuildAppaccTable() {
       resKeyInHand_ = Table6.fieldByName("KeyNo").asInteger();
       try {
         const tables::Field& deposit = Table6.fieldByName("DepositKey");
-        if (!deposit.isNull() && steps::GreaterThanTenthOfAPenny(deposit.asFloat()))
+        if (!deposit.isNull() && GreaterThanTenthOfAPenny(deposit.asFloat()))
           appendDepositReceipt(deposit.asFloat());
       } catch (const std::exception& error) {
         if (tables::isStorageFailure(error)) throw;
@@ -134,7 +134,7 @@ void TMain::BuildAppaccTable() {
 
 void TMain::PostorNottoAppacc(const std::string& ColumnName, const std::string& Kind, bool Charge) {
   const double amount = Query5.fieldByName(ColumnName).asFloat();
-  if (!steps::BeyondTenthOfAPennyEitherWay(amount)) return;
+  if (!BeyondTenthOfAPennyEitherWay(amount)) return;
 
   const auto newResKey = GetNewKeyno(static_cast<std::int32_t>(Query5.fieldByName("Reskeyno").asInteger()));
   std::vector<std::optional<Variant>> values = entryFor(newResKey, Table12);

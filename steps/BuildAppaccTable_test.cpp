@@ -8,17 +8,17 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/TableWriter.h"
-#include "platform/FaultyStorage.h"
-#include "steps/testing/StepFixture.h"
+#include "app/testing/StepFixture.h"
+#include "engine/TableCreation.h"
+#include "platform/testing/FaultyStorage.h"
 
 namespace dorven::steps {
 namespace {
 
 using engine::Value;
 using tables::Variant;
-using testing::OldRecord;
-using testing::StepFixture;
+using app::testing::OldRecord;
+using app::testing::StepFixture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 

@@ -59,7 +59,7 @@ void TMain::DoalltheAppresArcResTables() {
 
 void TMain::BuildAppresArcResTable(const std::string& TableName) {
   const std::string fileName = TableName + ".db";
-  if (!FileExistsAt(Environment().drives, RunSettings.OldDataDir + fileName)) {
+  if (!FileExistsAt(Environment().storage, Environment().drives, RunSettings.OldDataDir + fileName)) {
     for (const char* extension : kTableFileExtensions) {
       try {
         platform::deleteFile(Database2.storage(), Environment().drives, RunSettings.NewDataDir + TableName + extension);

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "steps/testing/StepFixture.h"
+#include "app/testing/StepFixture.h"
 
 namespace dorven::steps {
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Value;
-using testing::OldRecord;
-using testing::StepFixture;
+using app::testing::OldRecord;
+using app::testing::StepFixture;
 using Row = std::vector<Value>;
 
 const Value kNull{};

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "steps/testing/StepFixture.h"
+#include "app/testing/StepFixture.h"
 
 namespace dorven::steps {
 namespace {
 
-using testing::StepFixture;
+using app::testing::StepFixture;
 
 engine::Value text(const char* value) { return std::string(value); }
 engine::Value number(std::int64_t value) { return value; }

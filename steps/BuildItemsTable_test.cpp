@@ -9,15 +9,15 @@
 #include <tuple>
 #include <vector>
 
+#include "app/testing/StepFixture.h"
 #include "common/Procsfx.h"
-#include "platform/FaultyStorage.h"
-#include "steps/testing/StepFixture.h"
+#include "platform/testing/FaultyStorage.h"
 
 namespace dorven::steps {
 namespace {
 
-using testing::OldRecord;
-using testing::StepFixture;
+using app::testing::OldRecord;
+using app::testing::StepFixture;
 using tables::Variant;
 
 std::string text(const engine::Value& value) { return engine::isNull(value) ? "" : std::get<std::string>(value); }

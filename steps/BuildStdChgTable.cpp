@@ -2,7 +2,7 @@
 
 #include "app/Mainmenu.h"
 #include "common/Procsfx.h"
-#include "steps/TenthOfAPenny.h"
+#include "common/TenthOfAPenny.h"
 
 namespace dorven::app {
 
@@ -48,7 +48,7 @@ void TMain::GetStdRentDatafromAppres(const std::string& AmountField, const std::
   const tables::Field& amountColumn = Query1.fieldByName(AmountField);
   for (; !Query1.eof(); Query1.next()) {
     const double amount = amountColumn.asFloat();
-    if (!steps::GreaterThanTenthOfAPenny(amount)) continue;
+    if (!GreaterThanTenthOfAPenny(amount)) continue;
     Table8.appendRecord({std::nullopt, Variant::text("Charge " + Kind + Period + std::to_string(sequence)),
                          Variant::floating(RoundToPence(amount)), Variant(), Variant(), Variant::text(Period),
                          Variant::text(RunSettings.DebitFrequencyText), Variant::text(RunSettings.DebitFrequencyCode),

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "steps/testing/StepFixture.h"
+#include "app/testing/StepFixture.h"
 
 namespace dorven::steps {
 namespace {
 
-using testing::OldRecord;
-using testing::StepFixture;
+using app::testing::OldRecord;
+using app::testing::StepFixture;
 
 engine::Value text(const char* value) { return std::string(value); }
 engine::Value money(double value) { return value; }

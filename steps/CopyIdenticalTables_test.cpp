@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "steps/testing/StepFixture.h"
+#include "app/testing/StepFixture.h"
 
 namespace dorven::steps {
 namespace {
 
 using engine::Value;
-using testing::OldRecord;
-using testing::StepFixture;
+using app::testing::OldRecord;
+using app::testing::StepFixture;
 using Row = std::vector<Value>;
 
 const Value kNull{};

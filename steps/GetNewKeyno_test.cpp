@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "steps/testing/StepFixture.h"
+#include "app/testing/StepFixture.h"
 
 namespace dorven::steps {
 namespace {
 
-using testing::StepFixture;
+using app::testing::StepFixture;
 
 class GetNewKeynoTest : public StepFixture {
  protected:

@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
+#include "platform/AsciiCase.h"
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
 #include "tables/SameValuesKey.h"
-#include "tables/sql/TableName.h"
 
 namespace dorven::tables {
 
@@ -37,7 +37,7 @@ std::vector<Variant> leadingValues(const Dataset& dataset, std::size_t count) {
 
 // Files beside the table that belong to its old indexes and checks.
 bool isIndexOrCheckFile(const std::string& extension) {
-  std::string ext = sql::lowerAscii(extension);
+  std::string ext = platform::lowerAscii(extension);
   return ext == ".px" || ext == ".val" || (ext.size() == 4 && (ext[1] == 'x' || ext[1] == 'y'));
 }
 
@@ -88,7 +88,7 @@ void BatchMove::createDestination() {
   platform::Storage& storage = database.storage();
   for (const platform::FolderEntry& entry : storage.list(file.parent_path())) {
     const std::filesystem::path path = file.parent_path() / entry.name;
-    bool sameTable = sql::lowerAscii(path.stem().string()) == sql::lowerAscii(file.stem().string());
+    bool sameTable = platform::lowerAscii(path.stem().string()) == platform::lowerAscii(file.stem().string());
     if (sameTable && isIndexOrCheckFile(path.extension().string())) storage.remove(path);
   }
   engine::createTable(database.storage(), file, definition);

@@ -1,8 +1,8 @@
 #include "tables/Database.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileError.h"
 #include "tables/DatabaseError.h"
 
@@ -15,10 +15,7 @@ std::string Database::path() const {
   static constexpr std::string_view key = "path=";
   for (const std::string& line : params_) {
     if (line.size() < key.size()) continue;
-    bool match = std::equal(key.begin(), key.end(), line.begin(), [](char a, char b) {
-      return a == std::tolower(static_cast<unsigned char>(b));
-    });
-    if (match) return line.substr(key.size());
+    if (platform::equalIgnoringAsciiCase(std::string_view(line).substr(0, key.size()), key)) return line.substr(key.size());
   }
   return {};
 }

@@ -23,7 +23,7 @@ namespace dorven::tables {
 
 class Database {
  public:
-  // name: "DORVENDB", "LEDVIADB"; driver: "Standard" (Paradox).
+  // name: the alias, e.g. "MYDB"; driver: "Standard" (Paradox).
   explicit Database(std::string name, std::string driverName = "Standard");
 
   const std::string& databaseName() const { return name_; }
@@ -75,7 +75,7 @@ class Database {
   std::function<void(const std::string&)> warningSink_;
 };
 
-// The table name with ".db" added when it has no extension ("appres" -> "appres.db").
+// The table name with ".db" added when it has no extension ("people" -> "people.db").
 std::string tableFileName(std::string_view tableName);
 
 }  // namespace dorven::tables

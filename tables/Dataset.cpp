@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
 #include "tables/DatabaseError.h"
 
 namespace dorven::tables {
@@ -9,11 +10,7 @@ namespace dorven::tables {
 namespace {
 
 // Without building lowered copies: fields are looked up by name for every record.
-bool sameName(std::string_view a, std::string_view b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](unsigned char x, unsigned char y) { return lower(x) == lower(y); });
-}
+bool sameName(std::string_view a, std::string_view b) { return platform::equalIgnoringAsciiCase(a, b); }
 
 std::string fieldNotFound(std::string_view name) { return "Field '" + std::string(name) + "' not found"; }
 

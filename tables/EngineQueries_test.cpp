@@ -8,11 +8,11 @@
 
 #include <cmath>
 
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 #include "tables/EngineRowSource.h"
 #include "tables/Query.h"
 #include "tables/Table.h"
-#include "tables/sql/SqlTestFixture.h"
+#include "tables/testing/SqlTestFixture.h"
 #include "tables/testing/TablesFixture.h"
 
 namespace dorven::tables {

@@ -1,6 +1,6 @@
 #pragma once
 // The local SQL's view of our engine: the tables of one database read through
-// engine::Table, streaming one block at a time, texts in code page 1252. The
+// engine::TableReader, streaming one block at a time, texts in code page 1252. The
 // view is stable only while the table is unchanged; Query takes a fixed copy
 // of its result before this program changes the table (OpenTables).
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/CodePage.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "tables/Database.h"
 #include "tables/sql/RowSource.h"
 
@@ -31,7 +31,7 @@ class EngineRowSource : public sql::RowSource {
 
  private:
   std::filesystem::path file_;
-  engine::Table table_;
+  engine::TableReader table_;
   engine::CodePageConverter toAnsi_;
   std::vector<sql::ColumnInfo> columns_;
   engine::RecordCursor cursor_;

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's session. Our engine keeps no network control folder of its
-// own: the session reports the folder of the version 2 database as it, so that
-// NetFileFolder and the archive tables' folder agree.
+// own: the session reports the folder of its database as it, so that whatever
+// asks the session for that folder finds the tables there.
 
 #include <string>
 

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "engine/Codec.h"
+#include "platform/AsciiCase.h"
 #include "tables/DatabaseError.h"
-#include "tables/sql/TableName.h"
 
 namespace dorven::tables {
 
@@ -254,7 +254,7 @@ bool readBoolean(const Variant& value, std::string_view fieldName) {
     case sql::ValueKind::Logical: return value.asLogical();
     case sql::ValueKind::Integer: return value.asInteger() != 0;
     case sql::ValueKind::Text: {
-      std::string word = sql::lowerAscii(trimmed(value.asText()));
+      std::string word = platform::lowerAscii(trimmed(value.asText()));
       if (word == "true") return true;
       if (word == "false") return false;
       notValid(value, "boolean", fieldName);

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "tables/Table.h"
 #include "tables/testing/PeopleTable.h"

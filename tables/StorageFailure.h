@@ -1,6 +1,6 @@
 #pragma once
-// Telling a failure of the storage from a fault of the data. The conversion
-// passes over some faults of the data without a word (a column already there,
+// Telling a failure of the storage from a fault of the data. Some
+// operations pass over some faults of the data without a word (a column already there,
 // a value that does not convert), but a storage that fails (no space, a disk
 // error, no permission, a table held by another open) would only fail again
 // on every later row: such a failure ends the run at once.

@@ -4,10 +4,10 @@
 
 #include "engine/Errors.h"
 #include "engine/FamilyRewrite.h"
+#include "platform/AsciiCase.h"
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
 #include "tables/TextConversionFailure.h"
-#include "tables/sql/TableName.h"
 
 namespace dorven::tables {
 
@@ -59,7 +59,7 @@ std::vector<Dataset::Column> Table::openSource() {
     engine::recoverFamily(database_->storage(), file.parent_path(), file.stem().string());
   opens.acquire(file, exclusive_);
   try {
-    reader_ = std::make_unique<engine::Table>(database_->storage(), file);
+    reader_ = std::make_unique<engine::TableReader>(database_->storage(), file);
     toAnsi_.emplace(tableCodePage(reader_->header()), kAnsiCodePage);
     fromAnsi_.emplace(kAnsiCodePage, tableCodePage(reader_->header()));
   } catch (...) {
@@ -77,7 +77,7 @@ std::vector<Dataset::Column> Table::openSource() {
   }
   if (master_ != nullptr) {
     auto index = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
-      return sql::lowerAscii(c.name) == sql::lowerAscii(indexField_);
+      return platform::lowerAscii(c.name) == platform::lowerAscii(indexField_);
     });
     if (index == columns.end()) {
       closeSource();
@@ -237,7 +237,7 @@ void Table::reopenReader() {
   masterIndexBuilt_ = false;
   nextMatch_ = endMatch_ = 0;
   decodedRecord_.reset();
-  reader_ = std::make_unique<engine::Table>(database_->storage(), file_);
+  reader_ = std::make_unique<engine::TableReader>(database_->storage(), file_);
   cursorStale_ = true;
   readerStale_ = false;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A table of a database, named by its file name ("APPRES.DB", "Appres.db" or
-// "appres": matched without regard to case, ".db" when no extension), read in
+// A table of a database, named by its file name ("PEOPLE.DB", "People.db" or
+// "people": matched without regard to case, ".db" when no extension), read in
 // table order. Opened shared or exclusive: an exclusive open fails with
 // TableInUseError while another open of the same table exists in the program,
 // and any open fails while an exclusive one does (open queries do not count).
@@ -32,7 +32,8 @@
 #include <string>
 
 #include "engine/CodePage.h"
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
 #include "tables/Database.h"
 #include "tables/Dataset.h"
@@ -146,7 +147,7 @@ class Table : public Dataset {
   std::vector<Variant> decodedRow_;
 
   std::filesystem::path file_;
-  std::unique_ptr<engine::Table> reader_;
+  std::unique_ptr<engine::TableReader> reader_;
   std::optional<engine::RecordCursor> cursor_;
   std::optional<engine::CodePageConverter> toAnsi_;
   std::optional<engine::CodePageConverter> fromAnsi_;

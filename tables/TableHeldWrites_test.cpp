@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "tables/Query.h"
 #include "tables/Table.h"
 #include "tables/testing/PeopleTable.h"
@@ -19,7 +19,7 @@ class TableHeldWrites : public testing::TablesFixture {
   void SetUp() override { testing::createPeople(dataFolder() / "people.db"); }
 
   std::vector<std::string> namesInFile() {
-    engine::Table raw(platform::hostStorage(), dataFolder() / "people.db");
+    engine::TableReader raw(platform::hostStorage(), dataFolder() / "people.db");
     std::vector<std::string> names;
     for (auto records = raw.records(); records.next();)
       names.push_back(std::get<std::string>(raw.value(records.record(), 1)));
@@ -91,7 +91,7 @@ TEST_F(TableHeldWrites, EditsPostedInAScanReachTheFileAndTheScanGoesOn) {
     table.post();
   }
   EXPECT_EQ(visited, 300);
-  engine::Table raw(platform::hostStorage(), dataFolder() / "people.db");
+  engine::TableReader raw(platform::hostStorage(), dataFolder() / "people.db");
   int expected = 0;
   for (auto records = raw.records(); records.next(); ++expected)
     EXPECT_DOUBLE_EQ(std::get<double>(raw.value(records.record(), 2)), expected);

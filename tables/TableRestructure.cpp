@@ -5,7 +5,7 @@
 
 #include "engine/FamilyRewrite.h"
 #include "engine/Restructure.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
 #include "tables/Query.h"
@@ -99,7 +99,7 @@ void rewriteClosedTable(Database& database, const std::filesystem::path& file, R
 }
 
 std::string inTableCodePage(Database& database, const std::filesystem::path& file, const std::string& name) {
-  engine::Table table(database.storage(), file);
+  engine::TableReader table(database.storage(), file);
   return engine::CodePageConverter(kAnsiCodePage, tableCodePage(table.header())).convert(name);
 }
 
@@ -137,8 +137,8 @@ void AddFieldtoTable(Database& database, std::string_view tableName, std::string
     query.setSql({addFieldStatement(tableName, fieldName, sqlType, size, add)});
     query.execSql();
   } catch (const std::exception& error) {
-    // A second conversion of the same data meets the column already there:
-    // the data's faults are passed over, as the conversion expects; a
+    // A second run over the same data meets the column already there:
+    // the data's faults are passed over, as the callers expect; a
     // storage that fails would fail every later step too.
     if (isStorageFailure(error)) throw;
   }

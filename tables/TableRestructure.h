@@ -1,12 +1,9 @@
 #pragma once
-// Changing the structure of a version 2 table in place: ALTER TABLE, the
-// general change of one field, and pack. Every change goes through the
+// Changing the structure of a table in place: ALTER TABLE, the general
+// change of one field, and pack. Every change goes through the
 // engine's crash-safe rewrite (engine/Restructure.h): the table on disk is the
 // old one or the new one, whole, with its key and indexes kept in step. A
 // table open anywhere in the program is not rewritten (TableInUseError).
-//
-// The operations under the main window's names (AddFieldtoTable, ...) are
-// offered by Catalogue, on Database1; these are what they call.
 
 #include <cstdint>
 #include <string>
@@ -43,7 +40,7 @@ inline constexpr std::uint16_t kMoney = 21, kMemo = 22, kBinary = 23, kFormatted
 }  // namespace logical
 
 // The statement AddFieldtoTable runs:
-// ALTER TABLE "APPACC.DB" ADD CTax Money, ... ADD CTaxExempt character(1), ... DROP name.
+// ALTER TABLE "PEOPLE.DB" ADD Phone Money, ... ADD Flag character(1), ... DROP name.
 std::string addFieldStatement(std::string_view tableName, std::string_view fieldName, std::string_view sqlType,
                               std::int32_t size, bool add);
 

@@ -11,13 +11,12 @@
 #include "engine/FamilyRewrite.h"
 #include "engine/IndexCheck.h"
 #include "engine/SecondaryIndex.h"
-#include "engine/Table.h"
-#include "engine/TableWriter.h"
-#include "tables/Catalogue.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
+#include "platform/testing/FaultyStorage.h"
+#include "platform/testing/ScratchFolder.h"
 #include "tables/DatabaseError.h"
 #include "tables/Query.h"
-#include "platform/FaultyStorage.h"
-#include "platform/testing/ScratchFolder.h"
 #include "tables/testing/TablesFixture.h"
 
 namespace dorven::tables {
@@ -100,13 +99,13 @@ class Restructuring : public testing::TablesFixture {
 };
 
 TEST_F(Restructuring, AddFieldtoTableAddsBlankColumnsAndASecondRunChangesNothing) {
-  Catalogue main;
-  main.Database1.setFileSystem(platform::hostStorage(), std::make_shared<const platform::DriveMap>(
-                                                            std::vector<platform::DriveMap::Drive>{{'C', scratch_.path()}}));
-  main.Database1.params() = {"path=C:\\DATA"};
-  main.AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);
-  main.AddFieldtoTable("APPACC.DB", "Misc", "Money", 0, true);
-  main.AddFieldtoTable("APPACC.DB", "Flag", "character", 1, true);
+  Database database{"DORVENDB"};
+  database.setFileSystem(platform::hostStorage(), std::make_shared<const platform::DriveMap>(
+                                                      std::vector<platform::DriveMap::Drive>{{'C', scratch_.path()}}));
+  database.params() = {"path=C:\\DATA"};
+  AddFieldtoTable(database, "APPACC.DB", "CTax", "Money", 0, true);
+  AddFieldtoTable(database, "APPACC.DB", "Misc", "Money", 0, true);
+  AddFieldtoTable(database, "APPACC.DB", "Flag", "character", 1, true);
   std::vector<Layout> expected = original_;
   expected.push_back({"CTax", FieldType::Currency, 0});
   expected.push_back({"Misc", FieldType::Currency, 0});
@@ -117,15 +116,15 @@ TEST_F(Restructuring, AddFieldtoTableAddsBlankColumnsAndASecondRunChangesNothing
   EXPECT_EQ(content(), values);
 
   const std::string before = fileBytes();
-  main.AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);  // already there
-  main.AddFieldtoTable("APPNONE.DB", "CTax", "Money", 0, true);  // no such table
-  Table open(main.Database1, "APPACC.DB");
+  AddFieldtoTable(database, "APPACC.DB", "CTax", "Money", 0, true);  // already there
+  AddFieldtoTable(database, "APPNONE.DB", "CTax", "Money", 0, true);  // no such table
+  Table open(database, "APPACC.DB");
   open.open();
-  EXPECT_THROW(main.AddFieldtoTable("APPACC.DB", "Other", "Money", 0, true), TableInUseError);  // a lock
+  EXPECT_THROW(AddFieldtoTable(database, "APPACC.DB", "Other", "Money", 0, true), TableInUseError);  // a lock
   open.close();
   EXPECT_EQ(fileBytes(), before);
 
-  main.AddFieldtoTable("APPACC.DB", "Flag", "", 0, false);
+  AddFieldtoTable(database, "APPACC.DB", "Flag", "", 0, false);
   expected.pop_back();
   EXPECT_EQ(layout(), expected);
 }
@@ -334,7 +333,7 @@ std::vector<std::vector<engine::Value>> indexEntries(const std::filesystem::path
   bytes[0x04] = 2;  // an unkeyed table's type, so that the reader takes it
   const std::filesystem::path copy = x.parent_path() / "ENTRIES.DB";
   std::ofstream(copy, std::ios::binary) << bytes;
-  engine::Table table(platform::hostStorage(), copy);
+  engine::TableReader table(platform::hostStorage(), copy);
   std::vector<std::vector<engine::Value>> entries;
   for (engine::RecordCursor c = table.records(); c.next();) {
     entries.emplace_back();
@@ -372,7 +371,7 @@ TEST_F(KeyedRestructuring, TheRunsColumnChangesKeepEverySecondaryIndex) {
     EXPECT_EQ(bytes[0x15], index.field + 1);
     // The table's records as the index should hold them: (value, key, block 1).
     std::vector<std::vector<engine::Value>> expected;
-    const engine::Table table(platform::hostStorage(), db);
+    const engine::TableReader table(platform::hostStorage(), db);
     EXPECT_EQ(table.header().fields[1].kind, FieldKind::Long);
     for (engine::RecordCursor c = table.records(); c.next();)
       expected.push_back({table.value(c.record(), index.field), table.value(c.record(), 0),

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "tables/DatabaseError.h"
 #include "tables/Query.h"
 #include "tables/Table.h"
@@ -167,7 +167,7 @@ TEST_F(TableWrite, TextsAreWrittenInTheTablesCodePage) {
   table.close();
   table.open();
   EXPECT_EQ(table.fieldByName("Name").asString(), "caf\xe9");
-  engine::Table raw(platform::hostStorage(), dataFolder() / "dos.db");
+  engine::TableReader raw(platform::hostStorage(), dataFolder() / "dos.db");
   auto records = raw.records();
   ASSERT_TRUE(records.next());
   EXPECT_EQ(std::get<std::string>(raw.value(records.record(), 1)), "caf\x82");

@@ -14,7 +14,7 @@ namespace dorven::tables {
 
 // `cause` with the table's file, the record (its 0-based number in table
 // order, shown from 1; nullopt for a record being appended) and the field
-// put before it: "…/APPRES.DB: record 17, field "Surname": the character …".
+// put before it: "…/PEOPLE.DB: record 17, field "Surname": the character …".
 engine::TextConversionError textConversionIn(const std::filesystem::path& file,
                                              std::optional<std::uint32_t> recordNumber, std::string_view fieldName,
                                              const engine::TextConversionError& cause);

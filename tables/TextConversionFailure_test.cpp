@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Errors.h"
+#include "engine/TableCreation.h"
 #include "engine/TableWriter.h"
 #include "tables/Query.h"
 #include "tables/Table.h"

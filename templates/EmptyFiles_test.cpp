@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "engine/IndexCheck.h"
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
 #include "engine/testing/PxlibReader.h"
 #include "platform/Storage.h"
@@ -35,11 +36,11 @@ const std::vector<std::pair<std::string, std::string>> kKeyed = {
     {"APPCHGST", "ChgNo"}, {"APPRES", "Keyno"},   {"ARCRES01", "Keyno"},
     {"ARCRES02", "Keyno"}, {"ARCRES03", "Keyno"}, {"ARCRES04", "Keyno"}};
 
-engine::Table openTemplate(const std::string& name) {
-  return engine::Table(platform::hostStorage(), kEmptyFiles / (name + ".DB"));
+engine::TableReader openTemplate(const std::string& name) {
+  return engine::TableReader(platform::hostStorage(), kEmptyFiles / (name + ".DB"));
 }
 
-const engine::FieldDescriptor& fieldAt(const engine::Table& t, int position) {
+const engine::FieldDescriptor& fieldAt(const engine::TableReader& t, int position) {
   return t.header().fields.at(static_cast<std::size_t>(position - 1));
 }
 
@@ -60,7 +61,7 @@ TEST(EmptyFiles, HoldsEveryTemplateAndNothingElse) {
 TEST(EmptyFiles, EveryTemplateIsEmptyInCodePage1252AndKeyedOnlyOnItsAutoIncrementKey) {
   for (const std::string& name : kTemplates) {
     SCOPED_TRACE(name);
-    const engine::Table t = openTemplate(name);
+    const engine::TableReader t = openTemplate(name);
     EXPECT_EQ(t.header().numRecords, 0u);
     EXPECT_EQ(t.header().codePage, 1252);
     auto keyed = std::find_if(kKeyed.begin(), kKeyed.end(), [&](const auto& k) { return k.first == name; });
@@ -123,7 +124,7 @@ TEST(EmptyFiles, FieldsReceiveWhatTheStepsWrite) {
   };
   for (const Expect& e : expects) {
     SCOPED_TRACE(std::string(e.table) + " field " + std::to_string(e.position));
-    const engine::Table t = openTemplate(e.table);
+    const engine::TableReader t = openTemplate(e.table);
     const engine::FieldDescriptor& f = fieldAt(t, e.position);
     if (e.name) {
       EXPECT_EQ(f.name, e.name);
@@ -163,7 +164,7 @@ TEST(EmptyFiles, TextFieldsAreAtLeastAsWideAsTheVersion2FieldsTheyReceive) {
   const Schema& schema = builtInSchema();
   for (const Carry& c : carries) {
     SCOPED_TRACE(std::string(c.table) + " field " + std::to_string(c.position));
-    const engine::Table t = openTemplate(c.table);
+    const engine::TableReader t = openTemplate(c.table);
     const engine::FieldDescriptor& f = fieldAt(t, c.position);
     const TableLayout& source = schema.table(2, c.from);
     const engine::FieldDefinition& s = source.fields.at(static_cast<std::size_t>(source.fieldIndex(c.fromField)));
@@ -185,7 +186,7 @@ TEST(EmptyFiles, WholeCopyTablesHaveTheVersion2LayoutFieldForField) {
   const Schema& schema = builtInSchema();
   for (const char* name : {"Appwait", "Appclose", "Appinve", "Applett", "Apppword"}) {
     SCOPED_TRACE(name);
-    const engine::Table t = openTemplate(name);
+    const engine::TableReader t = openTemplate(name);
     const TableLayout& v2 = schema.table(2, name);
     ASSERT_EQ(t.header().fields.size(), v2.fields.size());
     for (std::size_t i = 0; i < v2.fields.size(); ++i) {
@@ -218,7 +219,7 @@ TEST_F(EmptyFilesCopy, AutoIncrementFieldsNumberTheFirstRecordOne) {
       writer.close();
     }
     EXPECT_EQ(engine::checkTableFiles(platform::hostStorage(), file), std::vector<std::string>{});
-    const engine::Table t(platform::hostStorage(), file);
+    const engine::TableReader t(platform::hostStorage(), file);
     const int autoField = t.fieldIndex(name == std::string("APPITEMS") ? "Keyno" : fieldAt(t, 1).name).value();
     std::vector<std::int64_t> numbers;
     auto cursor = t.records();
@@ -231,7 +232,7 @@ TEST(EmptyFiles, EveryTemplateFollowsTheFormatAndPxlibReadsIt) {
   for (const std::string& name : kTemplates) {
     SCOPED_TRACE(name);
     EXPECT_EQ(engine::checkTableFiles(platform::hostStorage(), kEmptyFiles / (name + ".DB")), std::vector<std::string>{});
-    const engine::Table ours = openTemplate(name);
+    const engine::TableReader ours = openTemplate(name);
     const engine::testing::PxlibTable theirs = engine::testing::readWithPxlib(kEmptyFiles / (name + ".DB"));
     EXPECT_EQ(theirs.numRecords, 0);
     EXPECT_EQ(theirs.codePage, 1252);

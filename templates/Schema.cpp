@@ -1,9 +1,10 @@
 #include "templates/Schema.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <sstream>
+
+#include "platform/AsciiCase.h"
 
 namespace dorven::templates {
 
@@ -11,11 +12,7 @@ namespace {
 
 using engine::FieldKind;
 
-bool sameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
+bool sameName(std::string_view a, std::string_view b) { return platform::equalIgnoringAsciiCase(a, b); }
 
 std::vector<std::string> wordsOf(std::string_view line) {
   std::istringstream in{std::string(line)};

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 
 namespace dorven::templates {
 

@@ -12,6 +12,7 @@
 
 #include "app/Mainmenu.h"
 #include "app/testing/FakeDialogs.h"
+#include "platform/Storage.h"
 #include "platform/testing/ScratchFolder.h"
 
 namespace dorven::app::testing {
@@ -32,7 +33,7 @@ class MainFixture : public ::testing::Test {
   }
 
   TMain& main() {
-    if (!main_) main_ = std::make_unique<TMain>(MainEnvironment{drives_, clock_, dialogs_, kProgram});
+    if (!main_) main_ = std::make_unique<TMain>(MainEnvironment{drives_, *storage_, clock_, dialogs_, kProgram});
     return *main_;
   }
 
@@ -60,6 +61,8 @@ class MainFixture : public ::testing::Test {
   std::filesystem::path templates_;
   std::filesystem::path old_;
   platform::DriveMap drives_;
+  // The windows' storage: the host's unless a test puts its own before main().
+  platform::Storage* storage_ = &platform::hostStorage();
   FixedClock clock_;
   FakeDialogs dialogs_;
   std::unique_ptr<TMain> main_;

@@ -1,6 +1,6 @@
 #include "engine/testing/PxlibReader.h"
 
-#include "testsupport/Samples.h"
+#include "testing/Samples.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 #include "engine/Value.h"
 
 namespace dorven::engine::testing {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tables/sql/SqlTestFixture.h"
+#include "tables/testing/SqlTestFixture.h"
 
 namespace dorven::tables::sql {
 namespace {

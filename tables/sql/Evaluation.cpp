@@ -1,6 +1,6 @@
 #include "tables/sql/Evaluation.h"
 
-#include "tables/sql/TableName.h"
+#include "platform/AsciiCase.h"
 
 namespace dorven::tables::sql {
 
@@ -28,7 +28,7 @@ bool comparable(ValueKind a, ValueKind b) {
 }
 
 std::optional<bool> logicalText(const std::string& text) {
-  std::string lowered = lowerAscii(text);
+  std::string lowered = platform::lowerAscii(text);
   if (lowered == "true") return true;
   if (lowered == "false") return false;
   return std::nullopt;
@@ -74,12 +74,6 @@ std::string trimmed(const std::string& text, char c, TrimSide side) {
   return text.substr(begin, end - begin);
 }
 
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 }  // namespace
 
 ValueKind bindExpression(const Expression& e, const std::vector<ColumnInfo>& columns,
@@ -93,7 +87,7 @@ ValueKind bindExpression(const Expression& e, const std::vector<ColumnInfo>& col
     }
     case Expression::Type::Column: {
       for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (lowerAscii(columns[i].name) == lowerAscii(e.name)) {
+        if (platform::lowerAscii(columns[i].name) == platform::lowerAscii(e.name)) {
           binding.columnIndex[e.slot] = i;
           return valueKindOf(columns[i].kind);
         }
@@ -136,7 +130,7 @@ Value evaluate(const Expression& e, const RowSource& row, const Binding& binding
     case Expression::Type::Upper: {
       Value operand = evaluate(*e.operands[0], row, binding);
       if (operand.isNull()) return operand;
-      return Value::text(upperAscii(operand.asText()));
+      return Value::text(platform::upperAscii(operand.asText()));
     }
     case Expression::Type::Trim: {
       Value operand = evaluate(*e.operands[0], row, binding);

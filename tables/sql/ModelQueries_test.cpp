@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "tables/sql/SqlTestFixture.h"
+#include "tables/testing/SqlTestFixture.h"
 
 namespace dorven::tables::sql {
 namespace {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/AsciiCase.h"
 #include "tables/sql/Lexer.h"
 #include "tables/sql/TableName.h"
 
@@ -23,7 +24,7 @@ constexpr std::array kReservedWords = {
     "union",   "update",   "upper",   "values",   "where"};
 
 bool isReserved(const std::string& word) {
-  std::string lowered = lowerAscii(word);
+  std::string lowered = platform::lowerAscii(word);
   return std::find(kReservedWords.begin(), kReservedWords.end(), lowered) != kReservedWords.end();
 }
 
@@ -91,7 +92,7 @@ class Parser {
   }
 
   bool isWord(const char* keyword) const {
-    return current().kind == TokenKind::Word && lowerAscii(current().text) == keyword;
+    return current().kind == TokenKind::Word && platform::lowerAscii(current().text) == keyword;
   }
   bool isSymbol(const char* symbol) const {
     return current().kind == TokenKind::Symbol && current().text == symbol;
@@ -102,18 +103,12 @@ class Parser {
   }
 
   void expectWord(const char* keyword) {
-    if (!isWord(keyword)) fail(std::string("expected ") + upper(keyword));
+    if (!isWord(keyword)) fail("expected " + platform::upperAscii(keyword));
     take();
   }
   void expectSymbol(const char* symbol) {
     if (!isSymbol(symbol)) fail(std::string("expected '") + symbol + "'");
     take();
-  }
-
-  static std::string upper(const char* keyword) {
-    std::string text(keyword);
-    for (char& c : text) c = static_cast<char>(c - 'a' + 'A');
-    return text;
   }
 
   // A table or column name: a word that is not reserved, or double-quoted.
@@ -302,7 +297,7 @@ class Parser {
     e->name = token.text;
     auto& names = statement_->parameterNames;
     auto found = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
-      return lowerAscii(n) == lowerAscii(token.text);
+      return platform::lowerAscii(n) == platform::lowerAscii(token.text);
     });
     e->slot = static_cast<std::size_t>(found - names.begin());
     if (found == names.end()) names.push_back(token.text);
@@ -353,7 +348,7 @@ class Parser {
   }
 
   bool isFromAfterText() const {
-    return lookahead().kind == TokenKind::Word && lowerAscii(lookahead().text) == "from";
+    return lookahead().kind == TokenKind::Word && platform::lowerAscii(lookahead().text) == "from";
   }
 
   char parseTrimChar() {
@@ -389,12 +384,12 @@ class Parser {
 
   ColumnType parseType() {
     if (current().kind != TokenKind::Word) fail("expected a column type");
-    std::string word = lowerAscii(current().text);
+    std::string word = platform::lowerAscii(current().text);
     auto found = std::find_if(kTypeWords.begin(), kTypeWords.end(),
                               [&](const TypeWord& t) { return word == t.word; });
     if (found == kTypeWords.end()) fail("expected a column type");
     take();
-    const std::string typeName = upper(found->word);
+    const std::string typeName = platform::upperAscii(found->word);
     ColumnType type{found->kind, 0, 0};
 
     if (!isSymbol("(")) {

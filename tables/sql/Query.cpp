@@ -1,9 +1,9 @@
 #include "tables/sql/Query.h"
 
+#include "platform/AsciiCase.h"
 #include "tables/sql/Parser.h"
 #include "tables/sql/SelectCursor.h"
 #include "tables/sql/SqlError.h"
-#include "tables/sql/TableName.h"
 
 namespace dorven::tables::sql {
 
@@ -24,7 +24,7 @@ const std::vector<std::string>& Query::parameterNames() const {
 void Query::setParameter(std::string_view name, Value value) {
   const std::vector<std::string>& names = parameterNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (lowerAscii(names[i]) == lowerAscii(name)) {
+    if (platform::lowerAscii(names[i]) == platform::lowerAscii(name)) {
       parameters_[i] = std::move(value);
       return;
     }

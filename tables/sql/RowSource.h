@@ -28,7 +28,7 @@ class RowSource {
 };
 
 // Opens the tables of one database by name. The name is as the statement
-// writes it ("appres", "APPRES.DB", "Appres.db"): the provider matches it
+// writes it ("people", "PEOPLE.DB", "People.db"): the provider matches it
 // without regard to case and with or without the ".db" extension, and throws
 // its own error when there is no such table.
 class SourceProvider {

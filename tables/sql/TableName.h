@@ -1,6 +1,6 @@
 #pragma once
 // Table names are file names matched without regard to case, with or without
-// the ".db" extension: "APPRES.DB", "Appres.db" and "appres" are one table.
+// the ".db" extension: "PEOPLE.DB", "People.db" and "people" are one table.
 
 #include <string>
 #include <string_view>
@@ -9,8 +9,5 @@ namespace dorven::tables::sql {
 
 // The form under which two names of the same table compare equal.
 std::string tableNameKey(std::string_view name);
-
-// Lower-case ASCII letters only, so that names and keywords ignore case.
-std::string lowerAscii(std::string_view text);
 
 }  // namespace dorven::tables::sql

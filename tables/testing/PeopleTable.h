@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "engine/TableWriter.h"
+#include "engine/TableCreation.h"
 #include "platform/Storage.h"
 
 namespace dorven::tables::testing {

@@ -11,7 +11,7 @@
 #include "platform/DriveMap.h"
 #include "platform/testing/ScratchFolder.h"
 #include "tables/Database.h"
-#include "testsupport/Samples.h"
+#include "testing/Samples.h"
 
 namespace dorven::tables::testing {
 

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/Storage.h"
+
 namespace dorven::ui {
 
 inline constexpr int kExitOk = 0;
@@ -16,7 +18,8 @@ inline constexpr int kExitUsage = 2;
 // completed, or the archiving asked for was undone; no conversion mark.
 inline constexpr int kExitDifferences = 4;
 
-// dump TABLE.db: the table's reference dump on `out`; failures on `err`.
-int runDump(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// dump TABLE.db: the table's reference dump on `out`, read through storage;
+// failures on `err`.
+int runDump(platform::Storage& storage, std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace dorven::ui

@@ -280,7 +280,7 @@ int runWindow(const ConvertContext& context, const ConvertOptions& options, app:
     // folder is left as it was.
     const std::string newFolder = context.drives.drivePath(fs::absolute(platform::pathFromUtf8(options.newFolder)));
     if (!window.DirectoryEdit2.applyChoice(newFolder)) return dialogs.errorShown() ? kExitFailure : kExitNoRun;
-    fs::create_directories(context.drives.hostPath(newFolder));
+    platform::createFolders(context.storage, context.drives.hostPath(newFolder));
   } catch (const std::exception& error) {
     dialogs.showError(error.what());
     return kExitFailure;
@@ -316,7 +316,8 @@ std::string summaryJsonOf(const app::TMain& window, const platform::DriveMap& dr
 
 int convert(const ConvertContext& context, const ConvertOptions& options, std::ostream& out, std::ostream& err) {
   TerminalDialogs dialogs(context, options.yes, out, err);
-  app::TMain window(app::MainEnvironment{context.drives, context.clock, dialogs, context.programDrivePath});
+  app::TMain window(
+      app::MainEnvironment{context.drives, context.storage, context.clock, dialogs, context.programDrivePath});
   const int status = runWindow(context, options, window, dialogs);
   if (options.json) out << summaryJsonOf(window, context.drives) << '\n' << std::flush;
   return status;
@@ -340,10 +341,10 @@ int runConvert(const ConvertContext& context, std::span<const std::string> args,
   return convert(context, options, out, err);
 }
 
-int runConvert(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int runConvert(platform::Storage& storage, std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   try {
     const platform::DriveMap drives = platform::hostDriveMap();
-    const ConvertContext context{drives, platform::systemClock(), drives.drivePath(platform::programPath()),
+    const ConvertContext context{drives, storage, platform::systemClock(), drives.drivePath(platform::programPath()),
                                  std::cin, platform::standardInputIsTerminal(),
                                  platform::standardErrorIsTerminal()};
     return runConvert(context, args, out, err);

@@ -20,15 +20,18 @@
 
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
+#include "platform/Storage.h"
 
 namespace dorven::ui {
 
 inline constexpr int kExitNoRun = 3;
 
-// Where the command runs: the drive map for host folders, the clock, the
-// drive path of the program (its folder holds EMPTYFILES), and the terminal.
+// Where the command runs: the drive map for host folders, the storage of its
+// files and folders, the clock, the drive path of the program (its folder
+// holds EMPTYFILES), and the terminal.
 struct ConvertContext {
   const platform::DriveMap& drives;
+  platform::Storage& storage;
   const platform::Clock& clock;
   std::string programDrivePath;
   std::istream& in;
@@ -40,7 +43,7 @@ int runConvert(const ConvertContext& context, std::span<const std::string> args,
                std::ostream& err);
 
 // The same on the host: its drive map and clock, this program, the process's
-// standard input and terminals.
-int runConvert(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// standard input and terminals, with the files of storage.
+int runConvert(platform::Storage& storage, std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace dorven::ui

@@ -19,7 +19,7 @@
 
 #include "app/testing/FakeDialogs.h"
 #include "app/testing/RunFaults.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "platform/Storage.h"
 #include "platform/testing/FolderContents.h"
 #include "platform/testing/ScratchFolder.h"
@@ -57,7 +57,8 @@ class ConvertCommandTest : public ::testing::Test {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const ConvertContext context{drives_, clock_, "C:\\CONV\\dorvenconv-cli", in, inIsTerminal, errIsTerminal};
+    const ConvertContext context{
+        drives_, platform::hostStorage(), clock_, "C:\\CONV\\dorvenconv-cli", in, inIsTerminal, errIsTerminal};
     const int status = runConvert(context, args, out, err);
     return {status, out.str(), err.str()};
   }
@@ -86,7 +87,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 int recordsIn(const fs::path& file) {
-  engine::Table table(platform::hostStorage(), file);
+  engine::TableReader table(platform::hostStorage(), file);
   int count = 0;
   for (auto cursor = table.records(); cursor.next();) ++count;
   return count;

@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ArchiveMove.h"
 #include "engine/FamilyRewrite.h"
 #include "platform/Storage.h"
-#include "steps/ArchiveMove.h"
 #include "ui/cli/testing/OldDataCheck.h"
 #include "ui/cli/testing/ProgramRun.h"
 #include "ui/cli/testing/PxlibFolder.h"
@@ -123,7 +123,7 @@ std::vector<Operation> recoveryOperations(const std::vector<Operation>& onOld) {
 void expectWholeOnceRecovered(const ProgramArea& area, const std::string& where) {
   area.copyFolder("run/old", "recovered");
   const fs::path recovered = area.path() / "recovered";
-  steps::recoverArchiveMove(platform::hostStorage(), recovered);
+  app::recoverArchiveMove(platform::hostStorage(), recovered);
   engine::recoverFolder(platform::hostStorage(), recovered);
   expectOldDataWhole(area.path() / "pristine", recovered, "killed at " + where);
 }

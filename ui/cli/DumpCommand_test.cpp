@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "testsupport/Samples.h"
+#include "testing/Samples.h"
 
 namespace {
 

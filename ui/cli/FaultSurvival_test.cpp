@@ -253,7 +253,7 @@ TEST_F(FaultSurvivalTest, ATableHeldExclusivelyIsLeftAsItWas) {
   const app::testing::FixedClock clock({{2016, 5, 10}, {14, 3, 27}});
   std::istringstream in;
   std::ostringstream out, err;
-  const ConvertContext context{drives, clock, program, in};
+  const ConvertContext context{drives, platform::hostStorage(), clock, program, in};
   const std::vector<std::string> args = {"--old", old().string(), "--new", (area_.path() / "run/new").string(),
                                          "--yes", "--archive-before", "2015-01-01"};
   const int status = runConvert(context, args, out, err);
@@ -277,7 +277,7 @@ TEST_F(FaultSurvivalTest, ACharacterWithoutAnEquivalentNamesTheTableTheRecordAnd
   std::string bytes = platform::testing::contentOf(residents);
   std::uint32_t record = 0;
   {
-    const engine::Table table(platform::hostStorage(), residents);
+    const engine::TableReader table(platform::hostStorage(), residents);
     ASSERT_EQ(table.header().codePage, 850);
     const int surname = table.fieldIndex("Surname").value();
     auto records = table.records();
@@ -289,7 +289,7 @@ TEST_F(FaultSurvivalTest, ACharacterWithoutAnEquivalentNamesTheTableTheRecordAnd
   }
   std::ofstream(residents, std::ios::binary) << bytes;
   {
-    const engine::Table table(platform::hostStorage(), residents);
+    const engine::TableReader table(platform::hostStorage(), residents);
     const int surname = table.fieldIndex("Surname").value();
     for (auto records = table.records(); records.next();)
       if (std::get<std::string>(table.value(records.record(), surname)).find('\xB0') != std::string::npos)
@@ -384,7 +384,7 @@ TEST_F(FullDiskTest, TheRunsOwnFilesInTheTargetNameTheFileAndTheCause) {
     fs::path leftover;  // must not stay behind cut short
   };
   const Case cases[] = {
-      {"the copy of the settings file", "/run/new/DORVENP.INI>", "write",
+      {"the copy of the settings file", "/run/new/DORVENP.INI>", "pwrite64",
        settingsCopy + ": cannot write: No space left on device (" + (target / "DORVENP.INI").string() + ")", true,
        target / "DORVENP.INI"},
       {"the reconciliation's report", "/run/new/dorvenconv-report.txt>", "pwrite64",

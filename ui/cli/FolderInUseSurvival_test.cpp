@@ -103,7 +103,7 @@ TEST_F(FolderInUseTest, AConversionRunningOnTheSameFolderRefusesTheRun) {
     fs::create_directories(target());
     const std::string held = drivePathOf(oldFolder ? old() : target());
     LockHolder conversion([&](const std::function<void()>& hold) {
-      const platform::FolderLock lock(drives_, held);
+      const platform::FolderLock lock(platform::hostStorage(), drives_, held);
       hold();
     });
     expectRefusedWhileHeld(conversion, "Another conversion is using the folder " + held +

@@ -111,7 +111,7 @@ TEST_F(MainWindowTest, ConvertsThroughTheWidgetsWithLogAndBarsFollowingTMain) {
                       choices.pop_front();
                       return chosen;
                     });
-  app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
+  app::TMain main(app::MainEnvironment{drives_, platform::hostStorage(), clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
   MainWindow window(main);
   dialogs.setWindow(&window);
   window.show();
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, DuringARunTheWindowRepaintsRefusesToCloseAndDropsClicks) 
         return chosen;
       },
       std::chrono::milliseconds(0));
-  app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
+  app::TMain main(app::MainEnvironment{drives_, platform::hostStorage(), clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
   MainWindow window(main);
   dialogs.setWindow(&window);
   window.show();
@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, DuringARunTheWindowRepaintsRefusesToCloseAndDropsClicks) 
 TEST_F(MainWindowTest, StartUpFillsTheWindowBeforeItOrAnyBoxShows) {
   fs::remove_all(scratch_.path() / "c/CONV/EMPTYFILES");
   QtDialogs dialogs(drives_);
-  app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
+  app::TMain main(app::MainEnvironment{drives_, platform::hostStorage(), clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
   MainWindow window(main);
   dialogs.setWindow(&window);
   auto look = [&] {
@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, StartUpFillsTheWindowBeforeItOrAnyBoxShows) {
 
 TEST_F(MainWindowTest, TabKeyVisitsTheControlsInTheWindowsKeyboardOrder) {
   app::testing::FakeDialogs dialogs;
-  app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
+  app::TMain main(app::MainEnvironment{drives_, platform::hostStorage(), clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
   MainWindow window(main);
 
   std::vector<std::string> visited;
@@ -347,7 +347,7 @@ TEST_F(MainWindowTest, TabKeyVisitsTheControlsInTheWindowsKeyboardOrder) {
 // the start date's picker stops at 30/11/9999, the other two at the last date.
 TEST_F(MainWindowTest, TheStartDatePickerOffersNoDateWithoutAMonthAfterIt) {
   app::testing::FakeDialogs dialogs;
-  app::TMain main(app::MainEnvironment{drives_, clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
+  app::TMain main(app::MainEnvironment{drives_, platform::hostStorage(), clock_, dialogs, "C:\\CONV\\dorvenconv.exe"});
   MainWindow window(main);
   auto* start = widget<QDateEdit>(window, "DateTimePicker1");
   ASSERT_NE(start, nullptr);

@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
   try {
     const platform::DriveMap drives = platform::hostDriveMap();
     ui::QtDialogs dialogs(drives);
-    app::TMain main(
-        app::MainEnvironment{drives, platform::systemClock(), dialogs, drives.drivePath(platform::programPath())});
+    app::TMain main(app::MainEnvironment{drives, platform::hostStorage(), platform::systemClock(), dialogs,
+                                         drives.drivePath(platform::programPath())});
     ui::MainWindow window(main);
     dialogs.setWindow(&window);
     // Start-up fills every control before the window is first shown; a box

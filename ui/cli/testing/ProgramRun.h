@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/Dump.h"
-#include "engine/Table.h"
+#include "engine/TableReader.h"
 #include "platform/Storage.h"
 #include "platform/testing/ScratchFolder.h"
 
@@ -58,7 +58,7 @@ inline std::vector<std::string> splitRecord(const std::string& line) {
 
 // Throws what the engine throws when the table does not open or read.
 inline TableImage readTable(const fs::path& file) {
-  const engine::Table table(platform::hostStorage(), file);
+  const engine::TableReader table(platform::hostStorage(), file);
   std::ostringstream text;
   engine::dumpTable(table, text);
   TableImage image;

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Table.h"
+#include "engine/TableCreation.h"
+#include "engine/TableReader.h"
 #include "engine/TableWriter.h"
 #include "engine/testing/PxlibWriter.h"
 #include "platform/Storage.h"
@@ -41,7 +42,7 @@ inline engine::Value lengthenedMemo(const engine::Value& value, std::size_t r, s
 }
 
 inline void rewriteTable(const fs::path& from, const fs::path& to, TableWriterKind writer) {
-  const engine::Table table(platform::hostStorage(), from);
+  const engine::TableReader table(platform::hostStorage(), from);
   const engine::TableHeader& header = table.header();
   ASSERT_EQ(header.primaryKeyFields, 0) << from << ": pxlib writes unkeyed tables only";
   std::vector<engine::FieldDefinition> fields;
