@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -24,6 +22,10 @@ namespace dorven::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Read-only for everyone; on Windows, the read-only attribute.
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
 using platform::testing::contentOf;
 using testing::MainFixture;
 
@@ -272,7 +274,7 @@ TEST_F(ConversionRunTest, TheDeletionQuestionSaysWhatWouldGoAndNoKeepsEveryByte)
     fs::remove_all(newDir());
     for (const char* file : c.files) scratch_.file(fs::path("d/NEW") / file, std::string("content of ") + file);
     scratch_.file("d/NEW/SUB/letter.doc", "in a sub-folder");
-    ::chmod(scratch_.file("d/NEW/kept.doc", "read-only").c_str(), 0444);
+    fs::permissions(scratch_.file("d/NEW/kept.doc", "read-only"), kReadOnly);
     scratch_.file("d/NEW/DORVENCONV.LOCK");
     const auto before = platform::testing::folderContents(newDir());
     TMain& window = readyWindow();

@@ -4,7 +4,6 @@
 // box and in the log, and leaves the old folder byte for byte as it was.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -27,6 +26,10 @@ namespace dorven::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Read-only for everyone; on Windows, the read-only attribute.
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
 using testing::MainFixture;
 
 class EarlyChecksTest : public MainFixture {
@@ -82,7 +85,7 @@ TEST_F(EarlyChecksTest, EachRefusalIsShownAndLeavesTheOldFolderAsItWas) {
        ClickResult::TargetNotReady,
        "T" + notPrepared + "Appnok.DB could not be replaced: a folder of that name stands in the target folder", true},
       {"a read-only file that survived the deletion",
-       [&](TMain&) { ::chmod(scratch_.file("d/NEW/APPWAIT.DB", "kept").c_str(), 0444); }, ClickResult::TargetNotReady,
+       [&](TMain&) { fs::permissions(scratch_.file("d/NEW/APPWAIT.DB", "kept"), kReadOnly); }, ClickResult::TargetNotReady,
        "T" + notPrepared +
            "Appwait.DB could not be replaced: a read-only file of that name stands in the target folder",
        true},

@@ -1,6 +1,8 @@
 # One static library per layer folder, built from every .cpp below it, and one
 # GoogleTest executable from its *_test.cpp files. Sources ending in _posix or
-# _windows are platform code, chosen here rather than by #ifdef in the logic.
+# _windows (and their tests, _posix_test and _windows_test) are platform code,
+# chosen here rather than by #ifdef in the logic. On Windows the test files of
+# DORVEN_LINUX_ONLY_TESTS (cmake/WindowsTests.cmake) are left out.
 # INTO other: the folder's sources join the library of layer `other` (a folder
 # holding the members of a class another layer declares); its tests still run
 # on their own.
@@ -16,8 +18,13 @@ function(dorven_layer layer)
   endforeach()
   if(WIN32)
     list(FILTER srcs EXCLUDE REGEX "_posix\\.cpp$")
+    list(FILTER tests EXCLUDE REGEX "_posix_test\\.cpp$")
+    foreach(rx IN LISTS DORVEN_LINUX_ONLY_TESTS)
+      list(FILTER tests EXCLUDE REGEX "${rx}")
+    endforeach()
   else()
     list(FILTER srcs EXCLUDE REGEX "_windows\\.cpp$")
+    list(FILTER tests EXCLUDE REGEX "_windows_test\\.cpp$")
   endif()
   if(NOT srcs)
     return()

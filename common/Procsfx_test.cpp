@@ -71,7 +71,7 @@ TEST(ExeFolder, TurnsTheRunningProgramsHostPathIntoADrivePathFolder) {
   });
   EXPECT_EQ(folder, "C:\\Tools\\");
   EXPECT_EQ(seen, platform::programPath());
-  EXPECT_EQ(seen.filename(), "common_tests");
+  EXPECT_EQ(seen.stem(), "common_tests");  // common_tests.exe on Windows
 }
 
 TEST(ExeFolder, PassesOnTheConvertersFailure) {

@@ -1,22 +1,15 @@
 #include "platform/DriveMap.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "platform/AsciiCase.h"
 #include "platform/FileError.h"
+#include "platform/HostFiles.h"
 #include "platform/NameResolver.h"
 
 namespace dorven::platform {
 
 namespace {
-
-std::filesystem::path resolvedFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
-  if (error) resolved = std::filesystem::absolute(folder).lexically_normal();
-  return resolved;
-}
 
 bool holds(const std::filesystem::path& root, const std::filesystem::path& path) {
   const std::filesystem::path relative = path.lexically_relative(root);
@@ -34,7 +27,7 @@ DriveMap::DriveMap(const std::vector<Drive>& drives) {
     if (std::any_of(roots_.begin(), roots_.end(), [&](const Root& root) { return root.drive == drive; })) {
       throw FileError(std::string{drive, ':'}, "drive mapped twice");
     }
-    roots_.push_back({drive, resolvedFolder(folder)});
+    roots_.push_back({drive, resolvedHostPath(folder)});
   }
   std::sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) { return a.drive < b.drive; });
 }
@@ -62,7 +55,7 @@ std::string DriveMap::drivePath(const std::filesystem::path& hostPath) const {
   // The path as given comes first, so a link inside a drive keeps its own
   // name; its resolved form finds roots reached through links.
   const std::filesystem::path candidates[] = {std::filesystem::absolute(hostPath).lexically_normal(),
-                                              resolvedFolder(hostPath)};
+                                              resolvedHostPath(hostPath)};
   const Root* best = nullptr;
   std::filesystem::path bestPath;
   for (const std::filesystem::path& candidate : candidates) {

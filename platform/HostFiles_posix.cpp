@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <memory>
+#include <system_error>
 
 #include "platform/FileError.h"
 
@@ -39,6 +40,13 @@ bool visitHostNames(const std::filesystem::path& folder, const std::string& show
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") visit(name);
   }
+}
+
+std::filesystem::path resolvedHostPath(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  if (error) resolved = std::filesystem::absolute(path).lexically_normal();
+  return resolved;
 }
 
 }  // namespace dorven::platform

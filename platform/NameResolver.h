@@ -1,6 +1,5 @@
 #pragma once
-// Finds the host file or folder that a drive path names on a file system that,
-// unlike Windows, tells names apart by case.
+// Finds the host file or folder that a drive path names.
 
 #include <filesystem>
 
@@ -13,7 +12,9 @@ namespace dorven::platform {
 // regard to case (one listing per component); a component with no such entry
 // keeps the name it was given, and so do all after it. Throws FileError,
 // naming both entries, when a component matches two entries that differ only
-// in case, or when a folder on the way cannot be read.
+// in case, or when a folder on the way cannot be read. On Windows, whose file
+// system matches names without regard to case itself, each name is looked up
+// rather than listed, and no two entries can differ only in case.
 std::filesystem::path resolveNames(const std::filesystem::path& root, const DrivePath& path);
 
 }  // namespace dorven::platform

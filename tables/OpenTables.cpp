@@ -14,7 +14,7 @@ OpenTables& OpenTables::instance() {
 // Asked for every record written and every lookup that checks its table, so
 // each spelling of a path is normalised once.
 const std::string& OpenTables::key(const std::filesystem::path& table) const {
-  auto [it, added] = keys_.try_emplace(table.native());
+  auto [it, added] = keys_.try_emplace(table.string());
   if (added) it->second = table.lexically_normal().string();
   return it->second;
 }

@@ -26,9 +26,9 @@ class MemoryStorage final : public platform::Storage {
   int writeCalls = 0;
   int readCalls = 0;
 
-  Bytes& bytes(const std::filesystem::path& path) { return *files.at(path.string()); }
+  Bytes& bytes(const std::filesystem::path& path) { return *files.at(path.generic_string()); }
   void put(const std::filesystem::path& path, Bytes content) {
-    files[path.string()] = std::make_shared<Bytes>(std::move(content));
+    files[path.generic_string()] = std::make_shared<Bytes>(std::move(content));
   }
 
   std::unique_ptr<platform::ReadableFile> openRead(const std::filesystem::path& path) override {
@@ -36,26 +36,26 @@ class MemoryStorage final : public platform::Storage {
   }
   std::unique_ptr<platform::WritableFile> openWrite(const std::filesystem::path& path,
                                                     platform::OpenMode mode) override {
-    auto it = files.find(path.string());
+    auto it = files.find(path.generic_string());
     if (mode == platform::OpenMode::CreateNew && it != files.end()) throw platform::IoError(path, "exists");
     if (mode == platform::OpenMode::Existing) return std::make_unique<File>(this, path, find(path));
     auto content = std::make_shared<Bytes>();
-    files[path.string()] = content;
+    files[path.generic_string()] = content;
     return std::make_unique<File>(this, path, content);
   }
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    files[to.string()] = find(from);
-    files.erase(from.string());
+    files[to.generic_string()] = find(from);
+    files.erase(from.generic_string());
   }
-  void remove(const std::filesystem::path& path) override { files.erase(path.string()); }
+  void remove(const std::filesystem::path& path) override { files.erase(path.generic_string()); }
   void syncFolder(const std::filesystem::path&) override {}
   bool exists(const std::filesystem::path& path) override {
-    return files.count(path.string()) != 0 || isFolder(path);
+    return files.count(path.generic_string()) != 0 || isFolder(path);
   }
   std::optional<platform::EntryInfo> examine(const std::filesystem::path& path, platform::Links) override {
     platform::EntryInfo info;
-    info.identity.node = std::hash<std::string>()(path.string());
-    if (auto it = files.find(path.string()); it != files.end()) {
+    info.identity.node = std::hash<std::string>()(path.generic_string());
+    if (auto it = files.find(path.generic_string()); it != files.end()) {
       info.size = it->second->size();
       return info;
     }
@@ -77,7 +77,7 @@ class MemoryStorage final : public platform::Storage {
   }
   void createFolder(const std::filesystem::path& folder) override {
     if (exists(folder)) throw platform::IoError(folder, "create folder failed: File exists");
-    folders.insert(folder.string());
+    folders.insert(folder.generic_string());
   }
   // One holder at a time per file; no other process can hold a record lock.
   std::unique_ptr<platform::FileLock> lockFile(const std::filesystem::path& file) override {
@@ -100,7 +100,7 @@ class MemoryStorage final : public platform::Storage {
     return first;
   }
   bool isFolder(const std::filesystem::path& path) const {
-    if (folders.count(path.string()) != 0) return true;
+    if (folders.count(path.generic_string()) != 0) return true;
     for (const auto& [name, content] : files)
       if (childOf(path, name) && std::filesystem::path(name) != path) return true;
     for (const std::string& name : folders)
@@ -123,7 +123,7 @@ class MemoryStorage final : public platform::Storage {
   std::set<std::string> locked_;
 
   std::shared_ptr<Bytes> find(const std::filesystem::path& path) {
-    auto it = files.find(path.string());
+    auto it = files.find(path.generic_string());
     if (it == files.end()) throw platform::IoError(path, "no such file");
     return it->second;
   }

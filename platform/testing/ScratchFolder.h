@@ -2,19 +2,27 @@
 // For tests: a fresh host folder, removed with all it holds when the test ends,
 // and small helpers to lay out files in it.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 
 namespace dorven::platform::testing {
 
 class ScratchFolder {
  public:
+  // A name no other test process takes: creating an existing folder fails.
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dorven-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::random_device random;
+    do {
+      std::ostringstream name;
+      name << "dorven-" << std::hex << random() << random();
+      path_ = std::filesystem::temp_directory_path() / name.str();
+    } while (!std::filesystem::create_directory(path_));
+    // The owner's alone, as a temporary folder should be.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
   }
   ~ScratchFolder() {
     std::error_code ignored;

@@ -1,7 +1,5 @@
 #include "ui/cli/ConvertCommand.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -13,7 +11,9 @@
 #include "app/Dialogs.h"
 #include "app/Mainmenu.h"
 #include "common/DateTime.h"
+#include "platform/Console.h"
 #include "platform/ProgramPath.h"
+#include "platform/Utf8Path.h"
 #include "ui/cli/Commands.h"
 
 namespace dorven::ui {
@@ -274,11 +274,11 @@ int runWindow(const ConvertContext& context, const ConvertOptions& options, app:
 
   for (app::CheckBox* box : {&window.CheckBox1, &window.CheckBox2, &window.CheckBox3}) box->setChecked(true);
   try {
-    const std::string oldFolder = context.drives.drivePath(fs::absolute(options.oldFolder));
+    const std::string oldFolder = context.drives.drivePath(fs::absolute(platform::pathFromUtf8(options.oldFolder)));
     if (!window.DirectoryEdit1.applyChoice(oldFolder)) return dialogs.errorShown() ? kExitFailure : kExitNoRun;
     // The target is chosen, and so checked, before it is created: a refused
     // folder is left as it was.
-    const std::string newFolder = context.drives.drivePath(fs::absolute(options.newFolder));
+    const std::string newFolder = context.drives.drivePath(fs::absolute(platform::pathFromUtf8(options.newFolder)));
     if (!window.DirectoryEdit2.applyChoice(newFolder)) return dialogs.errorShown() ? kExitFailure : kExitNoRun;
     platform::createFolders(context.storage, context.drives.hostPath(newFolder));
   } catch (const std::exception& error) {
@@ -345,7 +345,8 @@ int runConvert(platform::Storage& storage, std::span<const std::string> args, st
   try {
     const platform::DriveMap drives = platform::hostDriveMap();
     const ConvertContext context{drives, storage, platform::systemClock(), drives.drivePath(platform::programPath()),
-                                 std::cin, ::isatty(STDIN_FILENO) == 1, ::isatty(STDERR_FILENO) == 1};
+                                 std::cin, platform::standardInputIsTerminal(),
+                                 platform::standardErrorIsTerminal()};
     return runConvert(context, args, out, err);
   } catch (const std::exception& error) {
     err << "Error: " << error.what() << "\n";

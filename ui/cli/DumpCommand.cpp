@@ -4,6 +4,7 @@
 #include "engine/Errors.h"
 #include "engine/TableReader.h"
 #include "platform/Storage.h"
+#include "platform/Utf8Path.h"
 #include "ui/cli/Commands.h"
 
 namespace dorven::ui {
@@ -14,7 +15,7 @@ int runDump(platform::Storage& storage, std::span<const std::string> args, std::
     return kExitUsage;
   }
   try {
-    engine::TableReader table(storage, args[0]);
+    engine::TableReader table(storage, platform::pathFromUtf8(args[0]));
     engine::DumpSummary summary = engine::dumpTable(table, out);
     out.flush();
     return summary.unreadableValues == 0 ? kExitOk : kExitFailure;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/Utf8Path.h"
 #include "sample/SampleFolder.h"
 #include "ui/cli/Commands.h"
 
@@ -76,7 +77,7 @@ int runSample(std::span<const std::string> args, std::ostream& out, std::ostream
     const std::string& value = args[++i];
     if (option == "--out") {
       if (value.empty()) return usageError(err, "--out needs a folder");
-      folder = value;
+      folder = platform::pathFromUtf8(value);
     } else if (option == "--residents") {
       const auto n = parseNumber<int>(value);
       if (!n || *n < 1 || *n > kMostResidents)

@@ -1,10 +1,7 @@
-// dorvenconv-cli: dispatches to one command by its name.
+#include "ui/cli/CommandLine.h"
 
 #include <iostream>
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Storage.h"
 #include "ui/cli/Commands.h"
@@ -38,8 +35,9 @@ void printUsage(std::ostream& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+namespace dorven::ui {
+
+int runCommandLine(std::span<const std::string> args) {
   if (args.empty()) {
     printUsage(std::cerr);
     return dorven::ui::kExitUsage;
@@ -51,8 +49,10 @@ int main(int argc, char** argv) {
   for (const Command& c : kCommands)
     // The one place the commands are given the host's files.
     if (args[0] == c.name)
-      return c.run(dorven::platform::hostStorage(), std::span(args).subspan(1), std::cout, std::cerr);
+      return c.run(dorven::platform::hostStorage(), args.subspan(1), std::cout, std::cerr);
   std::cerr << "dorvenconv-cli: unknown command '" << args[0] << "'\n";
   printUsage(std::cerr);
   return dorven::ui::kExitUsage;
 }
+
+}  // namespace dorven::ui
