@@ -40,7 +40,14 @@ TEST(HeartbeatStorageTest, EveryOperationBeatsOnceAndIsPassedOn) {
       {"openRead", [&] { read = storage.openRead(file); }},
       {"readAt", [&] { EXPECT_EQ(read->readAt(2, buffer), 3u); }},
       {"exists", [&] { EXPECT_TRUE(storage.exists(file)); }},
-      {"rename", [&] { storage.rename(file, scratch.path() / "U.DB"); }},
+      {"rename",
+       [&] {
+         // Every handle is closed first, as Windows renames no open file.
+         EXPECT_EQ(read->size(), 5u);
+         read.reset();
+         written.reset();
+         storage.rename(file, scratch.path() / "U.DB");
+       }},
       {"syncFolder", [&] { storage.syncFolder(scratch.path()); }},
       {"remove", [&] { storage.remove(scratch.path() / "U.DB"); }},
   };
@@ -50,7 +57,6 @@ TEST(HeartbeatStorageTest, EveryOperationBeatsOnceAndIsPassedOn) {
     op.operation();
     EXPECT_EQ(beats, before + 1);
   }
-  EXPECT_EQ(read->size(), 5u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "cde");
   EXPECT_FALSE(fs::exists(scratch.path() / "U.DB"));
   EXPECT_FALSE(fs::exists(file));
