@@ -220,12 +220,13 @@ TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) 
   makeKeyedTable(laid, db, 120);
   addEmptySecondaryIndex(laid, db, 3);  // Qty, short
   const auto before = contentOf(laid);
+  // The key the in-memory storage files the index under.
+  const std::string index = (folder / "CUST.X04").generic_string();
 
   platform::testing::MemoryStorage whole = storageHolding(before);
   EXPECT_TRUE(rebuildSecondaryIndexes(whole, db).empty());
   const auto after = contentOf(whole);
-  ASSERT_NE(after.at((folder / "CUST.X04").string()), before.at((folder / "CUST.X04").string()))
-      << "the index was not rebuilt";
+  ASSERT_NE(after.at(index), before.at(index)) << "the index was not rebuilt";
 
   // The rebuilt files carry the moment they were written: a rebuild is told
   // by its files and its index agreeing with the table.
@@ -233,8 +234,7 @@ TEST(SecondaryIndexStorageTest, AFailureAtAnyStepOfARebuildInMemoryIsRecovered) 
     if (files.size() != after.size()) return false;
     for (const auto& [name, bytes] : after)
       if (files.count(name) == 0) return false;
-    return files.at((folder / "CUST.X04").string()) != before.at((folder / "CUST.X04").string()) &&
-           checkTableFiles(storage, db).empty();
+    return files.at(index) != before.at(index) && checkTableFiles(storage, db).empty();
   };
   int failures = 0;
   for (int step = 1;; ++step) {

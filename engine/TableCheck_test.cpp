@@ -25,10 +25,12 @@ using platform::testing::MemoryStorage;
 using Bytes = MemoryStorage::Bytes;
 namespace fs = std::filesystem;
 
-const fs::path kUnkeyed = "/t/unkeyed.db";
-const fs::path kUnkeyedMb = "/t/unkeyed.mb";
-const fs::path kKeyed = "/t/keyed.db";
-const fs::path kKeyedPx = "/t/keyed.px";
+// Built with the host's separator, as the engine builds a companion's path.
+const fs::path kFolder = "/t";
+const fs::path kUnkeyed = kFolder / "unkeyed.db";
+const fs::path kUnkeyedMb = kFolder / "unkeyed.mb";
+const fs::path kKeyed = kFolder / "keyed.db";
+const fs::path kKeyedPx = kFolder / "keyed.px";
 constexpr int kRecords = 200;
 constexpr std::size_t kNoteDescriptor = 4 + 40 + 10;  // Id, Name, the memo's leader
 

@@ -36,6 +36,9 @@ void readWholeTable(MemoryStorage& storage, const std::filesystem::path& path) {
     for (std::size_t i = 0; i < table.header().fields.size(); ++i) table.value(c.record(), static_cast<int>(i));
 }
 
+// Built with the host's separator, as the engine builds a companion's path.
+const std::filesystem::path kFolder = "/t";
+
 constexpr std::size_t kBlock1 = 2048;  // every sample has a 2048-byte header
 
 struct Damage {
@@ -93,14 +96,14 @@ TEST(TableDamageTest, DamagedHeadersAndBlocksAreReportedAsCorrupt) {
     MemoryStorage storage;
     Bytes bytes = readFile(dir / c.table);
     c.damage(bytes);
-    storage.put("/t/" + std::string(c.table), bytes);
-    storage.put("/t/biolife.mb", readFile(dir / "biolife.mb"));
+    storage.put(kFolder / c.table, bytes);
+    storage.put(kFolder / "biolife.mb", readFile(dir / "biolife.mb"));
     try {
-      readWholeTable(storage, "/t/" + std::string(c.table));
+      readWholeTable(storage, kFolder / c.table);
       ADD_FAILURE() << "no error";
     } catch (const CorruptFileError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("/t/"), std::string::npos) << "names the file: " << e.what();
+      EXPECT_NE(std::string(e.what()).find(kFolder.string()), std::string::npos) << "names the file: " << e.what();
     }
   }
 }
@@ -110,8 +113,8 @@ TEST(TableDamageTest, ShortLastBlockIsAccepted) {
   MemoryStorage storage;
   Bytes bytes = readFile(testsupport::samplesDir() / "of_cp866.db");
   bytes.resize(bytes.size() - 1024);
-  storage.put("/t/of.db", bytes);
-  TableReader table(storage, "/t/of.db");
+  storage.put(kFolder / "of.db", bytes);
+  TableReader table(storage, kFolder / "of.db");
   std::uint32_t records = 0;
   for (RecordCursor c = table.records(); c.next();) ++records;
   EXPECT_EQ(records, 2197u);
@@ -122,10 +125,10 @@ TEST(TableDamageTest, UnreadableBlobsAreCountedInTheDumpAndTheRestIsKept) {
   MemoryStorage storage;
   Bytes bytes = readFile(testsupport::samplesDir() / "biolife.db");
   codec::putU32(&bytes[kBlock1 + 6 + 159], 0x7FFFFF00);
-  storage.put("/t/biolife.db", bytes);
-  storage.put("/t/biolife.mb", readFile(testsupport::samplesDir() / "biolife.mb"));
+  storage.put(kFolder / "biolife.db", bytes);
+  storage.put(kFolder / "biolife.mb", readFile(testsupport::samplesDir() / "biolife.mb"));
   std::ostringstream out;
-  DumpSummary summary = dumpTable(TableReader(storage, "/t/biolife.db"), out);
+  DumpSummary summary = dumpTable(TableReader(storage, kFolder / "biolife.db"), out);
   EXPECT_EQ(summary.records, 28u);
   EXPECT_EQ(summary.unreadableRecords, 1u);
   EXPECT_EQ(summary.unreadableValues, 1u);
@@ -136,23 +139,23 @@ TEST(TableDamageTest, UnreadableBlobsAreCountedInTheDumpAndTheRestIsKept) {
 TEST(TableDamageTest, MissingFilesAndPasswords) {
   DORVEN_REQUIRE_SAMPLES();
   MemoryStorage storage;
-  EXPECT_THROW(TableReader(storage, "/t/none.db"), NotFoundError);
+  EXPECT_THROW(TableReader(storage, kFolder / "none.db"), NotFoundError);
 
-  storage.put("/t/biolife.db", readFile(testsupport::samplesDir() / "biolife.db"));
-  EXPECT_THROW(TableReader(storage, "/t/biolife.db"), NotFoundError) << "blob fields without a .mb";
-  storage.put("/t/BIOLIFE.MB", readFile(testsupport::samplesDir() / "biolife.mb"));
-  EXPECT_EQ(TableReader(storage, "/t/biolife.db").blobPath(), std::filesystem::path("/t/BIOLIFE.MB"));
-  storage.put("/t/BIOLIFE.MB", Bytes(100, 0));
-  EXPECT_THROW(TableReader(storage, "/t/biolife.db"), CorruptFileError) << "a .mb without its header block";
+  storage.put(kFolder / "biolife.db", readFile(testsupport::samplesDir() / "biolife.db"));
+  EXPECT_THROW(TableReader(storage, kFolder / "biolife.db"), NotFoundError) << "blob fields without a .mb";
+  storage.put(kFolder / "BIOLIFE.MB", readFile(testsupport::samplesDir() / "biolife.mb"));
+  EXPECT_EQ(TableReader(storage, kFolder / "biolife.db").blobPath(), std::filesystem::path(kFolder / "BIOLIFE.MB"));
+  storage.put(kFolder / "BIOLIFE.MB", Bytes(100, 0));
+  EXPECT_THROW(TableReader(storage, kFolder / "biolife.db"), CorruptFileError) << "a .mb without its header block";
 
   Bytes locked = readFile(testsupport::samplesDir() / "country.db");
   codec::putU32(&locked[0x5C], 0x1234);
-  storage.put("/t/locked.db", locked);
+  storage.put(kFolder / "locked.db", locked);
   try {
-    TableReader table(storage, "/t/locked.db");
+    TableReader table(storage, kFolder / "locked.db");
     ADD_FAILURE() << "opened an encrypted table";
   } catch (const PasswordProtectedError& e) {
-    EXPECT_STREQ(e.what(), "/t/locked.db is password protected");
+    EXPECT_EQ(e.what(), (kFolder / "locked.db").string() + " is password protected");
   }
 }
 
@@ -257,14 +260,15 @@ TEST(TableDamageTest, DamageToATableTheEngineWroteIsReportedAsCorrupt) {
     MemoryStorage storage;
     Bytes bytes = own.db;
     c.damage(own, bytes);
-    storage.put("/t/own.db", bytes);
-    storage.put("/t/own.mb", own.mb);
+    storage.put(kFolder / "own.db", bytes);
+    storage.put(kFolder / "own.mb", own.mb);
     try {
-      readWholeTable(storage, "/t/own.db");
+      readWholeTable(storage, kFolder / "own.db");
       ADD_FAILURE() << "no error";
     } catch (const CorruptFileError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("/t/own."), std::string::npos) << "names the file: " << e.what();
+      EXPECT_NE(std::string(e.what()).find((kFolder / "own.").string()), std::string::npos)
+          << "names the file: " << e.what();
     }
   }
 }
@@ -276,19 +280,19 @@ TEST(TableDamageTest, OwnTableShortLastBlockAndUnreadableBlobs) {
     MemoryStorage storage;
     Bytes bytes = own.db;
     bytes.resize(bytes.size() - own.blockSize / 2);
-    storage.put("/t/own.db", bytes);
-    storage.put("/t/own.mb", own.mb);
-    ASSERT_NO_THROW(readWholeTable(storage, "/t/own.db"));
+    storage.put(kFolder / "own.db", bytes);
+    storage.put(kFolder / "own.mb", own.mb);
+    ASSERT_NO_THROW(readWholeTable(storage, kFolder / "own.db"));
   }
   {
     SCOPED_TRACE("one blob pointer outside the .mb");
     MemoryStorage storage;
     Bytes bytes = own.db;
     codec::putU32(&bytes[own.firstNoteDescriptor()], 0x7FFFFF00);
-    storage.put("/t/own.db", bytes);
-    storage.put("/t/own.mb", own.mb);
+    storage.put(kFolder / "own.db", bytes);
+    storage.put(kFolder / "own.mb", own.mb);
     std::ostringstream out;
-    const DumpSummary summary = dumpTable(TableReader(storage, "/t/own.db"), out);
+    const DumpSummary summary = dumpTable(TableReader(storage, kFolder / "own.db"), out);
     EXPECT_EQ(summary.records, OwnTable::kRecords);
     EXPECT_EQ(summary.unreadableRecords, 1u);
     EXPECT_EQ(summary.unreadableValues, 1u);
@@ -299,20 +303,20 @@ TEST(TableDamageTest, OwnTableShortLastBlockAndUnreadableBlobs) {
 TEST(TableDamageTest, OwnTableMissingFilesAndPasswords) {
   const OwnTable own = writeOwnTable();
   MemoryStorage storage;
-  storage.put("/t/own.db", own.db);
-  EXPECT_THROW(TableReader(storage, "/t/own.db"), NotFoundError) << "blob fields without a .mb";
-  storage.put("/t/OWN.MB", Bytes(100, 0));
-  EXPECT_THROW(TableReader(storage, "/t/own.db"), CorruptFileError) << "a .mb without its header block";
+  storage.put(kFolder / "own.db", own.db);
+  EXPECT_THROW(TableReader(storage, kFolder / "own.db"), NotFoundError) << "blob fields without a .mb";
+  storage.put(kFolder / "OWN.MB", Bytes(100, 0));
+  EXPECT_THROW(TableReader(storage, kFolder / "own.db"), CorruptFileError) << "a .mb without its header block";
 
   Bytes locked = own.db;
   codec::putU32(&locked[0x5C], 0x1234);
-  storage.put("/t/locked.db", locked);
-  storage.put("/t/locked.mb", own.mb);
+  storage.put(kFolder / "locked.db", locked);
+  storage.put(kFolder / "locked.mb", own.mb);
   try {
-    TableReader table(storage, "/t/locked.db");
+    TableReader table(storage, kFolder / "locked.db");
     ADD_FAILURE() << "opened an encrypted table";
   } catch (const PasswordProtectedError& e) {
-    EXPECT_STREQ(e.what(), "/t/locked.db is password protected");
+    EXPECT_EQ(e.what(), (kFolder / "locked.db").string() + " is password protected");
   }
 }
 
