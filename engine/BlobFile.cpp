@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "engine/CompanionName.h"
 #include "engine/Errors.h"
 #include "platform/AsciiCase.h"
 
@@ -87,6 +88,12 @@ std::string BlobFile::read(const codec::BlobDescriptor& d) const {
 
 std::optional<std::filesystem::path> findCompanionFile(platform::Storage& storage, const std::filesystem::path& table,
                                                        const std::string& extension) {
+  // The spelling the engine gives a companion comes first: a host that
+  // matches names without regard to case finds any spelling, and the one
+  // named should be the one on disk.
+  if (const std::filesystem::path usual = newCompanionName(table, platform::lowerAscii(extension));
+      storage.exists(usual))
+    return usual;
   const std::filesystem::path folder = table.parent_path();
   const std::string stem = table.stem().string();
   for (const std::string& s : {stem, platform::lowerAscii(stem), platform::upperAscii(stem)}) {
