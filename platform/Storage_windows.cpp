@@ -1,5 +1,10 @@
 #include "platform/Storage.h"
 
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "platform/PlainFile_windows.h"
 
 namespace dorven::platform {
@@ -25,6 +30,14 @@ void refuseExistingNotPlain(const std::filesystem::path& path) {
 // without write permission does.
 void refuseReadOnly(const std::filesystem::path& path, const std::string& op) {
   if (hasReadOnlyAttribute(path)) throw IoError(path, op + " failed: the file is read-only");
+}
+
+// True when another open of the file at native keeps it from being deleted or
+// replaced: one that does not share deletion.
+bool isHeldOpen(const std::wstring& native) {
+  const Handle handle(::CreateFileW(native.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return !handle.valid() && isSharingError(::GetLastError());
 }
 
 Handle openPlain(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition,
@@ -55,11 +68,12 @@ constexpr DWORD kWriteShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 class WindowsFile final : public WritableFile {
  public:
-  WindowsFile(Handle handle, std::filesystem::path path) : handle_(std::move(handle)), path_(std::move(path)) {}
+  WindowsFile(std::shared_ptr<const Handle> handle, std::filesystem::path path)
+      : handle_(std::move(handle)), path_(std::move(path)) {}
 
   std::uint64_t size() const override {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle_.get(), &size)) failLast(path_, "stat");
+    if (!::GetFileSizeEx(handle_->get(), &size)) failLast(path_, "stat");
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
@@ -68,7 +82,7 @@ class WindowsFile final : public WritableFile {
     while (done < out.size()) {
       OVERLAPPED at = overlappedAt(offset + done);
       DWORD got = 0;
-      if (!::ReadFile(handle_.get(), out.data() + done, chunk(out.size() - done), &got, &at)) {
+      if (!::ReadFile(handle_->get(), out.data() + done, chunk(out.size() - done), &got, &at)) {
         if (::GetLastError() == ERROR_HANDLE_EOF) break;
         failLast(path_, "read");
       }
@@ -83,7 +97,7 @@ class WindowsFile final : public WritableFile {
     while (done < data.size()) {
       OVERLAPPED at = overlappedAt(offset + done);
       DWORD put = 0;
-      if (!::WriteFile(handle_.get(), data.data() + done, chunk(data.size() - done), &put, &at))
+      if (!::WriteFile(handle_->get(), data.data() + done, chunk(data.size() - done), &put, &at))
         failLast(path_, "write");
       done += put;
     }
@@ -92,12 +106,12 @@ class WindowsFile final : public WritableFile {
   void truncate(std::uint64_t size) override {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-    if (!::SetFileInformationByHandle(handle_.get(), FileEndOfFileInfo, &end, sizeof end))
+    if (!::SetFileInformationByHandle(handle_->get(), FileEndOfFileInfo, &end, sizeof end))
       failLast(path_, "truncate");
   }
 
   void sync() override {
-    if (!::FlushFileBuffers(handle_.get())) failLast(path_, "sync");
+    if (!::FlushFileBuffers(handle_->get())) failLast(path_, "sync");
   }
 
  private:
@@ -109,8 +123,38 @@ class WindowsFile final : public WritableFile {
   }
   static DWORD chunk(std::size_t left) { return static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30)); }
 
-  Handle handle_;
+  std::shared_ptr<const Handle> handle_;
   std::filesystem::path path_;
+};
+
+// This program's writers of one file share one open of it. The open shares
+// writing with nobody, so that no other program changes a table under us; a
+// second open of our own would be refused in the same way.
+class OpenWrites {
+ public:
+  // The open that a writer of this process holds of the file at native, if any.
+  std::shared_ptr<const Handle> find(const std::wstring& native) {
+    const auto it = opens_.find(keyOf(native));
+    return it == opens_.end() ? nullptr : it->second.lock();
+  }
+
+  void add(const std::wstring& native, const std::shared_ptr<const Handle>& handle) {
+    std::erase_if(opens_, [](const auto& entry) { return entry.second.expired(); });
+    opens_[keyOf(native)] = handle;
+  }
+
+  // Held while a file is looked up and opened for writing.
+  std::mutex& mutex() { return mutex_; }
+
+ private:
+  // Windows matches names without regard to case.
+  static std::wstring keyOf(std::wstring native) {
+    for (wchar_t& c : native) c = static_cast<wchar_t>(std::towupper(c));
+    return native;
+  }
+
+  std::mutex mutex_;
+  std::map<std::wstring, std::weak_ptr<const Handle>> opens_;
 };
 
 // A LockFileEx lock belongs to the handle: it conflicts with another handle
@@ -144,7 +188,8 @@ void unlockWhole(HANDLE handle) {
 class WindowsStorage final : public Storage {
  public:
   std::unique_ptr<ReadableFile> openRead(const std::filesystem::path& path) override {
-    return std::make_unique<WindowsFile>(openPlain(path, GENERIC_READ, kReadShare, OPEN_EXISTING, "open"), path);
+    return std::make_unique<WindowsFile>(
+        std::make_shared<const Handle>(openPlain(path, GENERIC_READ, kReadShare, OPEN_EXISTING, "open")), path);
   }
 
   std::unique_ptr<WritableFile> openWrite(const std::filesystem::path& path, OpenMode mode) override {
@@ -155,8 +200,15 @@ class WindowsStorage final : public Storage {
       case OpenMode::Existing: break;
     }
     if (mode != OpenMode::CreateNew) refuseReadOnly(path, "open for writing");
-    auto file = std::make_unique<WindowsFile>(
-        openPlain(path, GENERIC_READ | GENERIC_WRITE, kWriteShare, disposition, "open for writing"), path);
+    const std::wstring native = win32Path(path);
+    const std::lock_guard lock(writes_.mutex());
+    std::shared_ptr<const Handle> handle = mode == OpenMode::CreateNew ? nullptr : writes_.find(native);
+    if (!handle) {
+      handle = std::make_shared<const Handle>(
+          openPlain(path, GENERIC_READ | GENERIC_WRITE, kWriteShare, disposition, "open for writing"));
+      writes_.add(native, handle);
+    }
+    auto file = std::make_unique<WindowsFile>(std::move(handle), path);
     // Emptied only once known to be a plain file of its own.
     if (mode == OpenMode::CreateOrTruncate) file->truncate(0);
     return file;
@@ -172,12 +224,19 @@ class WindowsStorage final : public Storage {
     refuseReadOnly(to, "rename of " + from.string() + " onto");
     const std::wstring source = win32Path(from);
     const std::wstring target = win32Path(to);
+    bool targetHeld = false;
     const DWORD error = retryWhileShared([&] {
-      return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                 ? DWORD{ERROR_SUCCESS}
-                 : ::GetLastError();
+      if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return DWORD{ERROR_SUCCESS};
+      const DWORD moveError = ::GetLastError();
+      // An open target makes the replace fail with "access denied", not with
+      // a sharing violation: ask the target itself whether it is held.
+      targetHeld = moveError == ERROR_ACCESS_DENIED && isHeldOpen(target);
+      return targetHeld ? DWORD{ERROR_SHARING_VIOLATION} : moveError;
     });
-    if (error != ERROR_SUCCESS) fail(from, op, error);
+    if (error == ERROR_SUCCESS) return;
+    if (targetHeld) fail(to, "rename of " + from.string() + " onto it", error);
+    fail(from, op, error);
   }
 
   void remove(const std::filesystem::path& path) override {
@@ -283,6 +342,9 @@ class WindowsStorage final : public Storage {
     unlockWhole(opened.handle.get());
     return false;
   }
+
+ private:
+  OpenWrites writes_;
 };
 
 }  // namespace

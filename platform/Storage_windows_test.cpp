@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/DriveMap.h"
+#include "platform/PlainFile_windows.h"
 #include "platform/Storage.h"
 #include "platform/Utf8Path.h"
 #include "platform/testing/HeldFile_windows.h"
@@ -94,17 +95,22 @@ TEST(WindowsStorageTest, AFileAnotherProgramHoldsOpenIsRefusedSayingSo) {
       {"open", [&] { storage.openRead(table); }},
       {"open for writing", [&] { storage.openWrite(table, OpenMode::Existing); }},
       {"rename onto it", [&] { storage.rename(other, table); }},
+      {"delete", [&] { storage.remove(table); }},
   };
-  testing::HeldFile held(table);
-  for (const auto& [what, use] : uses) {
-    SCOPED_TRACE(what);
-    try {
-      use();
-      ADD_FAILURE() << "a file held open by another program was used";
-    } catch (const IoError& error) {
-      EXPECT_NE(error.reason().find("another program has the file open"), std::string::npos) << error.what();
+  {
+    testing::HeldFile held(table);
+    for (const auto& [what, use] : uses) {
+      SCOPED_TRACE(what);
+      try {
+        use();
+        ADD_FAILURE() << "a file held open by another program was used";
+      } catch (const IoError& error) {
+        EXPECT_NE(error.reason().find("another program has the file open"), std::string::npos) << error.what();
+        EXPECT_EQ(error.path(), table) << error.what();
+      }
     }
   }
+  EXPECT_EQ(testing::contentOf(table), "ledger");
   EXPECT_EQ(testing::contentOf(other), "new ledger");
 }
 
@@ -131,6 +137,25 @@ TEST(WindowsStorageTest, NamesOfAnyLettersAndLongPathsWork) {
   EXPECT_EQ(namesIn(storage, folder), std::vector<std::string>{"MOVED.DB"});
   storage.remove(folder / "MOVED.DB");
   EXPECT_FALSE(storage.exists(folder / "MOVED.DB"));
+}
+
+// Every path reaches Windows in the form without the 260-character limit.
+TEST(WindowsStorageTest, PathsReachWindowsWithTheLongPathPrefix) {
+  const struct {
+    const wchar_t* given;
+    const wchar_t* passed;
+  } cases[] = {
+      {LR"(C:\DORVENHA\APPRES.DB)", LR"(\\?\C:\DORVENHA\APPRES.DB)"},
+      {L"C:/DORVENHA/./OLD/../APPRES.DB", LR"(\\?\C:\DORVENHA\APPRES.DB)"},
+      {LR"(\\server\share\DORVENHA\APPRES.DB)", LR"(\\?\UNC\server\share\DORVENHA\APPRES.DB)"},
+      {L"//server/share/DORVENHA", LR"(\\?\UNC\server\share\DORVENHA)"},
+      {LR"(\\?\C:\DORVENHA)", LR"(\\?\C:\DORVENHA)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win32Path(fs::path(c.given)), c.passed) << fs::path(c.given).string();
+  }
+  const std::wstring relative = win32Path(fs::path(L"APPRES.DB"));
+  EXPECT_EQ(relative, LR"(\\?\)" + (fs::current_path() / L"APPRES.DB").wstring());
 }
 
 // A drive path reaches the file whatever the case of its names.
