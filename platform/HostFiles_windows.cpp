@@ -37,10 +37,7 @@ std::optional<std::filesystem::path> finalPathOf(const std::filesystem::path& pa
 }  // namespace
 
 std::filesystem::path resolvedHostPath(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) absolute = path;
-  absolute = absolute.lexically_normal();
+  const std::filesystem::path absolute = absoluteHostPath(path);
   std::filesystem::path existing = absolute;
   std::filesystem::path rest;
   for (;;) {

@@ -51,12 +51,23 @@ std::uint64_t foldedId(const FILE_ID_128& id) {
 
 }  // namespace
 
-std::wstring win32Path(const std::filesystem::path& path) {
+std::filesystem::path absoluteHostPath(const std::filesystem::path& path) {
+  std::wstring given = path.native();
+  std::replace(given.begin(), given.end(), L'/', L'\\');
+  if (given.starts_with(LR"(\\?\)")) return given;
+  // A network path is absolute already; the library would take its server
+  // for a folder of the current drive.
+  if (given.starts_with(LR"(\\)")) return LR"(\\)" + std::filesystem::path(given.substr(2)).lexically_normal().native();
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) absolute = path;
   std::wstring text = absolute.lexically_normal().native();
   std::replace(text.begin(), text.end(), L'/', L'\\');
+  return text;
+}
+
+std::wstring win32Path(const std::filesystem::path& path) {
+  const std::wstring text = absoluteHostPath(path).native();
   if (text.starts_with(LR"(\\?\)")) return text;
   if (text.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + text.substr(2);
   return LR"(\\?\)" + text;

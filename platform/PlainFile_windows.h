@@ -14,6 +14,10 @@
 
 namespace dorven::platform {
 
+// The path made absolute (on the current drive and folder) and normalised,
+// with backslashes; a network path (`\\server\share\...`) stays one.
+std::filesystem::path absoluteHostPath(const std::filesystem::path& path);
+
 // The path as the wide Win32 calls take it: absolute, with the `\\?\` prefix
 // (`\\?\UNC\` for a network path) so that no 260-character limit applies.
 std::wstring win32Path(const std::filesystem::path& path);
