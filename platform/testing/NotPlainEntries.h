@@ -2,8 +2,10 @@
 // For tests: the entries that may stand where a table or settings file should,
 // none of them a plain file of its own, each with the words its refusal uses.
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -22,18 +24,27 @@ struct NotPlainEntry {
 
 inline std::vector<NotPlainEntry> notPlainEntries() {
   namespace fs = std::filesystem;
-  return {
-      {"link to a file", "a symbolic link",
-       [](const fs::path& at, const fs::path& real) { return fs::create_symlink(real, at), true; }},
-      {"link to nothing", "a symbolic link",
-       [](const fs::path& at, const fs::path&) { return fs::create_symlink(at.string() + ".gone", at), true; }},
+  std::vector<NotPlainEntry> entries = {
       {"hard link", "a file with 2 hard links",
        [](const fs::path& at, const fs::path& real) { return fs::create_hard_link(real, at), true; }},
       {"folder", "a folder", [](const fs::path& at, const fs::path&) { return fs::create_directory(at); }},
-      {"FIFO", "a FIFO", [](const fs::path& at, const fs::path&) { return ::mkfifo(at.c_str(), 0666) == 0; }},
-      {"device", "a device",
-       [](const fs::path& at, const fs::path&) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
   };
+#ifndef _WIN32
+  // The Windows build's library makes no symbolic links; FIFOs and devices
+  // are POSIX entries.
+  entries.insert(
+      entries.end(),
+      {
+          {"link to a file", "a symbolic link",
+           [](const fs::path& at, const fs::path& real) { return fs::create_symlink(real, at), true; }},
+          {"link to nothing", "a symbolic link",
+           [](const fs::path& at, const fs::path&) { return fs::create_symlink(at.string() + ".gone", at), true; }},
+          {"FIFO", "a FIFO", [](const fs::path& at, const fs::path&) { return ::mkfifo(at.c_str(), 0666) == 0; }},
+          {"device", "a device",
+           [](const fs::path& at, const fs::path&) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+      });
+#endif
+  return entries;
 }
 
 }  // namespace dorven::platform::testing
