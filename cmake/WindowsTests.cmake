@@ -25,7 +25,6 @@ set(DORVEN_LINUX_ONLY_TESTS
   # should be (platform/testing/NotPlainEntries.h), a bind mount as a second
   # path (SecondPath.h), a forked process holding a lock (LockHolder.h).
   # Windows halves of these helpers are still to be written.
-  "/platform/FileFunctions_test\\.cpp$"
   "/app/TargetFolder_test\\.cpp$"
   "/ui/cli/OldFolderEntries_test\\.cpp$"
   "/platform/FolderIdentity_test\\.cpp$"

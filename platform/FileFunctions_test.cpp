@@ -248,7 +248,7 @@ TEST_F(FileFunctionsTest, ACopyStoppedByItsStorageSaysWhyAndLeavesNoTarget) {
     std::string message;
   };
   const std::string target = "C:\\New\\DORVENP.INI: ";
-  const std::string hostTarget = " (" + (c_ / "New/DORVENP.INI").string() + ")";
+  const std::string hostTarget = " (" + (c_ / "New" / "DORVENP.INI").string() + ")";
   const std::vector<Case> cases = {
       {"a full disk", [](FaultyStorage& faulty) { faulty.limitBytes(100000); },
        target + "cannot write: No space left on device" + hostTarget},
@@ -297,7 +297,9 @@ TEST_F(FileFunctionsTest, CreatesFolderWithItsParents) {
   scratch_.folder("c/Program Files");
   createFolders(drives_, "C:\\PROGRAM FILES\\Dorvenhall\\Data\\");
   EXPECT_TRUE(fs::is_directory(c_ / "Program Files/Dorvenhall/Data"));
-  EXPECT_FALSE(fs::exists(c_ / "PROGRAM FILES"));
+  std::vector<std::string> onDisk;
+  for (const auto& entry : fs::directory_iterator(c_)) onDisk.push_back(entry.path().filename().string());
+  EXPECT_EQ(onDisk, std::vector<std::string>{"Program Files"}) << "no second folder in another case";
   createFolders(drives_, "c:\\program files\\dorvenhall");  // existing: nothing to do
   EXPECT_EQ(namesOf(findFiles(drives_, "C:\\*", faDirectory)), std::vector<std::string>{"Program Files"});
 
