@@ -21,10 +21,11 @@ set(DORVEN_LINUX_ONLY_TESTS
   "/ui/cli/LeftoverSurvival_test\\.cpp$"
   # Runs the program through the POSIX shell and reads its status with <sys/wait.h>.
   "/ui/cli/DumpCommand_test\\.cpp$"
-  # Their helpers make POSIX entries: a FIFO and a device where a table
-  # should be (platform/testing/NotPlainEntries.h), a bind mount as a second
-  # path (SecondPath.h), a forked process holding a lock (LockHolder.h).
-  # Windows halves of these helpers are still to be written.
+  # Each makes POSIX entries or takes POSIX locks: symbolic links (the
+  # Windows build's library makes none), permission bits set with chmod, a
+  # bind mount as a second path (platform/testing/SecondPath.h), fcntl record
+  # locks and a forked process holding a lock (platform/testing/LockHolder.h).
+  # Windows halves of those two helpers are still to be written.
   "/app/TargetFolder_test\\.cpp$"
   "/ui/cli/OldFolderEntries_test\\.cpp$"
   "/platform/FolderIdentity_test\\.cpp$"
