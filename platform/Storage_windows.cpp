@@ -1,5 +1,6 @@
 #include "platform/Storage.h"
 
+#include "platform/HeldOpen_windows.h"
 #include "platform/PlainFile_windows.h"
 
 namespace dorven::platform {
@@ -283,6 +284,8 @@ class WindowsStorage final : public Storage {
     unlockWhole(opened.handle.get());
     return false;
   }
+
+  bool heldOpenByAnother(const std::filesystem::path& file) override { return hostHeldOpenByAnother(file); }
 };
 
 }  // namespace
