@@ -65,6 +65,11 @@ std::vector<FieldDef> chargesQueryCalculatedFields() {
           of("DateofNextCharge", FieldType::Date)};
 }
 
+std::vector<std::string> OldTablesChangedInPlace(bool archiving) {
+  if (!archiving) return {kOldLedgerTable};
+  return {kOldLedgerTable, kOldResidentsTable, "ARCRES*.DB"};
+}
+
 Catalogue::Catalogue() {
   Table4.setFieldDefs(roomsFieldDefs());
   Table4.setCalculatedFields(roomsCalculatedFields());

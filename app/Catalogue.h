@@ -6,6 +6,7 @@
 // derives from this and sets the calculated-fields handlers.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,17 @@ std::vector<tables::FieldDef> ledgerFieldDefs();
 // Query3's definitions and calculated fields.
 std::vector<tables::FieldDef> chargesQueryFieldDefs();
 std::vector<tables::FieldDef> chargesQueryCalculatedFields();
+
+// The old tables a run changes in place: the ledger, whose layout it
+// extends, and the residents, from which archiving moves residents into an
+// archive table.
+inline constexpr const char* kOldLedgerTable = "APPACC.DB";
+inline constexpr const char* kOldResidentsTable = "APPRES.DB";
+
+// Those tables as names of the old folder, wildcards allowed: the ledger, and
+// when the run archives, the residents and every archive table (which one
+// takes the residents is decided only then).
+std::vector<std::string> OldTablesChangedInPlace(bool archiving);
 
 struct Catalogue {
   Catalogue();

@@ -14,6 +14,7 @@
 #include "app/RunLocks.h"
 #include "app/RunRefusal.h"
 #include "app/TargetFolderContents.h"
+#include "app/TargetWritable.h"
 #include "app/StartDate.h"
 #include "common/Procsfx.h"
 #include "platform/IniFile.h"
@@ -100,11 +101,15 @@ void TMain::ConvertBtnClick(const Control* Sender) {
     endClickByError(error.what());
     return;
   }
-  // Dorvenhall must have let go of the old data; then both folders stay this
-  // run's alone until the click ends.
+  // The target must take files, Dorvenhall must have let go of the old data,
+  // and no program may hold open a table the run changes; then both folders
+  // stay this run's alone until the click ends.
   std::optional<RunLocks> locks;
   try {
+    RefuseTargetNotWritable(env_.storage, env_.drives, RunSettings.NewDataDir);
     RefuseWhileDorvenhallUsesTheData(env_.storage, env_.drives, RunSettings.OldDataDir);
+    RefuseWhileAnotherProgramHoldsTheTables(env_.storage, env_.drives, RunSettings.OldDataDir,
+                                            OldTablesChangedInPlace(ArchiveCheckBox.checked()));
     locks.emplace(env_.storage, env_.drives, RunSettings.OldDataDir, RunSettings.NewDataDir);
   } catch (const RunRefusal& refusal) {
     refuseRun(refusal.what());
@@ -219,13 +224,13 @@ void TMain::ConvertData(const Control* Sender) {
   // run adds what is still missing, in the same order.
   try {
     DoLog("Adding CTax to Appacc", true);
-    AddFieldtoTable("APPACC.DB", "CTax", "Money", 0, true);
+    AddFieldtoTable(kOldLedgerTable, "CTax", "Money", 0, true);
     DoLog("Adding CTax to Appacc", false);
     DoLog("Adding Misc to Appacc", true);
-    AddFieldtoTable("APPACC.DB", "Misc", "Money", 0, true);
+    AddFieldtoTable(kOldLedgerTable, "Misc", "Money", 0, true);
     DoLog("Adding Misc to Appacc", false);
     DoLog("Changing Reskeyno Appacc", true);
-    ChangeAFieldTypetoLongInteger("APPACC.DB", "Reskeyno");
+    ChangeAFieldTypetoLongInteger(kOldLedgerTable, "Reskeyno");
     DoLog("Changing Reskeyno Appacc", false);
   } catch (const std::exception& error) {
     if (tables::isStorageFailure(error)) throw;

@@ -1,5 +1,7 @@
 #include "app/DataInUse.h"
 
+#include <iterator>
+
 #include "app/RunRefusal.h"
 #include "platform/FileError.h"
 #include "platform/FileFunctions.h"
@@ -19,6 +21,9 @@ bool isEngineLockFile(const std::string& name) {
   return false;
 }
 
+// The names that find a table's family: its name with any extension.
+std::string familyPattern(const std::string& table) { return table.substr(0, table.rfind('.')) + ".*"; }
+
 }  // namespace
 
 void RefuseWhileDorvenhallUsesTheData(platform::Storage& storage, const platform::DriveMap& drives,
@@ -33,6 +38,28 @@ void RefuseWhileDorvenhallUsesTheData(platform::Storage& storage, const platform
   } catch (const platform::FileError& error) {
     throw RunRefusal("Whether Dorvenhall is still using the data in " + folder +
                      " cannot be told: " + error.what());
+  }
+}
+
+void RefuseWhileAnotherProgramHoldsTheTables(platform::Storage& storage, const platform::DriveMap& drives,
+                                             const std::string& folder, const std::vector<std::string>& tables) {
+  std::vector<std::string> patterns;
+  for (const std::string& table : tables) patterns.push_back(familyPattern(table));
+  patterns.insert(patterns.end(), std::begin(kEngineLockFiles), std::end(kEngineLockFiles));
+  std::string file;
+  try {
+    for (const std::string& pattern : patterns) {
+      for (const platform::FoundEntry& entry : platform::findFiles(storage, drives, folder + pattern, platform::faHidden)) {
+        file = folder + entry.name;
+        if (!storage.heldOpenByAnother(drives.hostPath(file))) continue;
+        throw RunRefusal(file + " is in use by another program: please close down Dorvenhall on every computer "
+                         "(and any other program that has the file open), then try again");
+      }
+    }
+  } catch (const platform::FileError& error) {
+    throw RunRefusal("Whether another program is using the data in " + folder + " cannot be told: " + error.what());
+  } catch (const platform::IoError& error) {
+    throw RunRefusal("Whether another program is using " + file + " cannot be told: " + error.reason());
   }
 }
 

@@ -95,12 +95,16 @@ TEST_F(StartUpTest, AutomaticSetUpFollowsTheInstalledSettingsFile) {
       {"version 4 data is not version 2 data", "[Path]\r\nDatabases=D:\\DATA\r\n", "d/DATA", true, "", "", ""},
       {"nothing at the folder", "[Path]\r\nDatabases=D:\\ELSEWHERE\r\n", nullptr, false, "", "", ""},
       {"a drive that is not there", "[Path]\r\nDatabases=Q:\\DATA\r\n", nullptr, false, "", "", ""},
-      {"a network path", "[Path]\r\nDatabases=\\\\server\\data\r\n", nullptr, false, "", "", ""},
+      {"a network share", "[Path]\r\nDatabases=\\\\server\\data\r\n", "unc/server/data", false, "\\\\server\\data\\",
+       "\\\\server\\data\\CONVERTEDDATA\\", "path=\\\\server\\data"},
+      {"a folder in a network share", "[Path]\r\nDatabases=//server/data/dorvenha\r\n", "unc/server/data/DORVENHA",
+       false, "//server/data/dorvenha\\", "//server/data/dorvenha\\CONVERTEDDATA\\", "path=//server/data/dorvenha"},
+      {"a network share that is not there", "[Path]\r\nDatabases=\\\\server\\other\r\n", nullptr, false, "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::testing::ScratchFolder scratch;
-    const platform::DriveMap drives({{'C', scratch.folder("c")}, {'D', scratch.folder("d")}});
+    const platform::DriveMap drives({{'C', scratch.folder("c")}, {'D', scratch.folder("d")}}, scratch.folder("unc"));
     testing::FakeDialogs dialogs;
     if (c.settings != nullptr) scratch.file("c/DORVENHA/DORVENL.INI", c.settings);
     if (c.dataFolder != nullptr) scratch.file(fs::path(c.dataFolder) / "APPRES.DB");

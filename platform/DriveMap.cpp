@@ -6,6 +6,7 @@
 #include "platform/FileError.h"
 #include "platform/HostFiles.h"
 #include "platform/NameResolver.h"
+#include "platform/Utf8Path.h"
 
 namespace dorven::platform {
 
@@ -16,9 +17,17 @@ bool holds(const std::filesystem::path& root, const std::filesystem::path& path)
   return !relative.empty() && *relative.begin() != "..";
 }
 
+std::string utf8FromPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 }  // namespace
 
-DriveMap::DriveMap(const std::vector<Drive>& drives) {
+DriveMap::DriveMap(const std::vector<Drive>& drives, std::optional<std::filesystem::path> network)
+    : network_(std::move(network)) {
+  if (network_ && !network_->native().ends_with(std::filesystem::path::preferred_separator))
+    network_ = std::filesystem::path(network_->native() + std::filesystem::path::preferred_separator);
   for (const auto& [letter, folder] : drives) {
     const char drive = upperAscii(letter);
     if (drive < 'A' || drive > 'Z') {
@@ -43,6 +52,16 @@ std::filesystem::path DriveMap::hostPath(std::string_view drivePath) const {
 }
 
 std::filesystem::path DriveMap::hostPath(const DrivePath& drivePath) const {
+  if (drivePath.isNetwork()) {
+    if (!network_) throw FileError(drivePath.text(), "network paths lead to no host folder here");
+    // Joined as text: on Windows "\\" and a server make the root of a path.
+    const std::filesystem::path share(network_->native() + pathFromUtf8(drivePath.server).native() +
+                                      std::filesystem::path::preferred_separator +
+                                      pathFromUtf8(drivePath.share).native());
+    DrivePath below;
+    below.components = drivePath.components;
+    return resolveNames(share, below);
+  }
   const auto root = std::find_if(roots_.begin(), roots_.end(),
                                  [&](const Root& candidate) { return candidate.drive == drivePath.drive; });
   if (root == roots_.end()) {
@@ -51,7 +70,25 @@ std::filesystem::path DriveMap::hostPath(const DrivePath& drivePath) const {
   return resolveNames(root->folder, drivePath);
 }
 
+std::optional<std::string> DriveMap::networkPath(const std::filesystem::path& hostPath) const {
+  if (!network_) return std::nullopt;
+  const auto& prefix = network_->native();
+  const auto text = std::filesystem::absolute(hostPath).lexically_normal().native();
+  if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  DrivePath result;
+  for (const std::filesystem::path& part : std::filesystem::path(text.substr(prefix.size()))) {
+    const std::string name = utf8FromPath(part);
+    if (name.empty() || name == ".") continue;
+    if (result.server.empty()) result.server = name;
+    else if (result.share.empty()) result.share = name;
+    else result.components.push_back(name);
+  }
+  if (result.share.empty()) return std::nullopt;
+  return result.text();
+}
+
 std::string DriveMap::drivePath(const std::filesystem::path& hostPath) const {
+  if (auto network = networkPath(hostPath)) return *network;
   // The path as given comes first, so a link inside a drive keeps its own
   // name; its resolved form finds roots reached through links.
   const std::filesystem::path candidates[] = {std::filesystem::absolute(hostPath).lexically_normal(),

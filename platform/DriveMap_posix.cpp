@@ -7,8 +7,10 @@ namespace dorven::platform {
 
 // Follows the convention of people who run Windows programs on this host: a
 // Wine-style prefix whose "dosdevices" folder holds one entry per drive
-// ("c:" -> ../drive_c, "z:" -> /). Without one, C: is the default prefix's
-// drive_c and Z: the host's root, so every host folder has a drive path.
+// ("c:" -> ../drive_c, "z:" -> /) and whose "unc" folder, when there is one,
+// holds the network shares as server/share. Without one, C: is the default
+// prefix's drive_c and Z: the host's root, so every host folder has a drive
+// path, and network paths lead nowhere.
 DriveMap hostDriveMap() {
   // WINEPREFIX and HOME are read only to find where the drives are.
   const char* home = std::getenv("HOME");
@@ -32,7 +34,10 @@ DriveMap hostDriveMap() {
     if (!defaultPrefix.empty()) drives.emplace_back('C', defaultPrefix / "drive_c");
     drives.emplace_back('Z', "/");
   }
-  return DriveMap(drives);
+  std::optional<std::filesystem::path> network;
+  if (!prefix.empty() && std::filesystem::is_directory(prefix / "dosdevices/unc", error))
+    network = prefix / "dosdevices/unc/";
+  return DriveMap(drives, network);
 }
 
 }  // namespace dorven::platform

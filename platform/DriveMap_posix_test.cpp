@@ -69,6 +69,26 @@ TEST(HostDriveMapTest, FollowsTheDrivesOfAWinePrefix) {
   EXPECT_EQ(drives.drivePath(dataDisk / "Converted"), "D:\\Converted");
   EXPECT_EQ(drives.drivePath("/etc"), "Z:\\etc");
   EXPECT_NE(errorOf([&] { drives.hostPath("Y:\\"); }).find("drive Y:"), std::string::npos);
+  EXPECT_NE(errorOf([&] { drives.hostPath("\\\\srv\\dorven"); }).find("network paths lead to no host folder"),
+            std::string::npos);
+}
+
+// Network shares are the prefix's "unc" folder's server/share entries.
+TEST(HostDriveMapTest, NetworkPathsFollowTheUncFolderOfAWinePrefix) {
+  testing::ScratchFolder scratch;
+  const fs::path prefix = scratch.folder("prefix");
+  const fs::path shared = scratch.folder("mounted-share");
+  scratch.file("mounted-share/DORVENHA/APPRES.DB");
+  scratch.folder("prefix/dosdevices/unc/srv");
+  fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+  fs::create_directory_symlink(shared, prefix / "dosdevices/unc/srv/dorven");
+  ScopedEnvironment environment;
+  environment.set("WINEPREFIX", prefix.string());
+
+  const DriveMap drives = hostDriveMap();
+  const fs::path share = prefix / "dosdevices/unc/srv/dorven";
+  EXPECT_EQ(drives.hostPath("\\\\srv\\dorven\\dorvenha\\appres.db"), share / "DORVENHA/APPRES.DB");
+  EXPECT_EQ(drives.drivePath(share / "DORVENHA"), "\\\\srv\\dorven\\DORVENHA");
 }
 
 TEST(HostDriveMapTest, WithoutAPrefixMapsCToTheDefaultPrefixAndZToTheRoot) {

@@ -85,6 +85,34 @@ TEST_F(DriveMapTest, RootsGivenThroughLinksAreResolved) {
   EXPECT_EQ(linked.hostPath("f:\\data\\appres.db"), fs::canonical(c_ / "Data/APPRES.DB"));
 }
 
+// Network paths lead into the network folder as server and share, and back.
+TEST_F(DriveMapTest, NetworkPathsLeadToTheirShareAndBack) {
+  const fs::path network = scratch_.folder("unc");
+  scratch_.file("unc/srv/dorven/Data/APPRES.DB");
+  const DriveMap mapped({{'C', c_}}, network);
+  EXPECT_EQ(mapped.hostPath("\\\\srv\\dorven\\data\\appres.db"), network / "srv/dorven/Data/APPRES.DB");
+  EXPECT_EQ(mapped.hostPath("//srv/dorven/new/../Data/"), network / "srv/dorven/Data");
+  EXPECT_EQ(mapped.hostPath("\\\\srv\\dorven"), network / "srv/dorven");
+  struct Case {
+    fs::path host;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {network / "srv/dorven/Data/APPRES.DB", "\\\\srv\\dorven\\Data\\APPRES.DB"},
+      {network / "srv/dorven/Data/", "\\\\srv\\dorven\\Data"},
+      {network / "srv/dorven", "\\\\srv\\dorven"},
+      {c_ / "Data", "C:\\Data"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mapped.drivePath(c.host), c.shown) << c.host;
+  EXPECT_NE(errorOf([&] { mapped.drivePath(network / "srv"); }).find("outside every mapped drive"), std::string::npos);
+}
+
+TEST_F(DriveMapTest, NetworkPathsLeadNowhereWithoutANetworkFolder) {
+  const std::string message = errorOf([&] { map_.hostPath("\\\\srv\\dorven\\Data"); });
+  EXPECT_NE(message.find("\\\\srv\\dorven\\Data"), std::string::npos) << message;
+  EXPECT_NE(message.find("network paths lead to no host folder"), std::string::npos) << message;
+}
+
 TEST(DriveMapLettersTest, RefusesBadOrRepeatedLetters) {
   EXPECT_THROW(DriveMap({{'1', "/"}}), FileError);
   EXPECT_THROW(DriveMap({{'c', "/a"}, {'C', "/b"}}), FileError);

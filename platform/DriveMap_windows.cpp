@@ -5,7 +5,7 @@
 namespace dorven::platform {
 
 // On Windows a drive path is the host path: each drive the system has stands
-// for its own root.
+// for its own root, and a network path is its own host path.
 DriveMap hostDriveMap() {
   std::vector<DriveMap::Drive> drives;
   const DWORD present = ::GetLogicalDrives();
@@ -14,7 +14,7 @@ DriveMap hostDriveMap() {
     const char letter = static_cast<char>('A' + index);
     drives.emplace_back(letter, std::filesystem::path(std::string{letter, ':', '\\'}));
   }
-  return DriveMap(drives);
+  return DriveMap(drives, std::filesystem::path(LR"(\\)"));
 }
 
 }  // namespace dorven::platform

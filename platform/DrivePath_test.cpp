@@ -36,8 +36,39 @@ TEST(DrivePathTest, ParsesAndNormalisesWindowsPaths) {
   }
 }
 
+struct NetworkCase {
+  const char* text;
+  const char* server;
+  const char* share;
+  std::vector<std::string> components;
+  const char* normalText;
+};
+
+TEST(DrivePathTest, ParsesAndNormalisesNetworkPaths) {
+  const NetworkCase cases[] = {
+      {"\\\\server\\share\\DATA", "server", "share", {"DATA"}, "\\\\server\\share\\DATA"},
+      {"\\\\Server\\Share\\", "Server", "Share", {}, "\\\\Server\\Share"},
+      {"\\\\srv\\d", "srv", "d", {}, "\\\\srv\\d"},
+      {"//srv/dorven data/old/", "srv", "dorven data", {"old"}, "\\\\srv\\dorven data\\old"},
+      {"\\\\srv\\share\\..\\..\\a\\.\\b", "srv", "share", {"a", "b"}, "\\\\srv\\share\\a\\b"},
+      {"\\\\10.0.0.5\\d$\\DORVENHA", "10.0.0.5", "d$", {"DORVENHA"}, "\\\\10.0.0.5\\d$\\DORVENHA"},
+  };
+  for (const NetworkCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const DrivePath path = DrivePath::parse(c.text);
+    EXPECT_TRUE(path.isNetwork());
+    EXPECT_EQ(path.server, c.server);
+    EXPECT_EQ(path.share, c.share);
+    EXPECT_EQ(path.components, c.components);
+    EXPECT_EQ(path.text(), c.normalText);
+  }
+  EXPECT_FALSE(DrivePath::parse("C:\\a").isNetwork());
+}
+
 TEST(DrivePathTest, RefusesTextsThatAreNoDrivePaths) {
-  for (const char* text : {"", "C", "C:foo", "1:\\a", "\\\\server\\share\\a", "relative\\path", "/etc/passwd"}) {
+  for (const char* text : {"", "C", "C:foo", "1:\\a", "relative\\path", "/etc/passwd", "\\\\", "\\\\server",
+                           "\\\\server\\", "\\\\\\server\\share", "\\\\?\\C:\\a", "\\\\.\\pipe\\x",
+                           "\\\\server\\..\\a"}) {
     SCOPED_TRACE(text);
     try {
       DrivePath::parse(text);

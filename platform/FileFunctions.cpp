@@ -229,7 +229,8 @@ void createFolder(Storage& storage, const DriveMap& drives, std::string_view pat
 
 void createFolders(Storage& storage, const DriveMap& drives, std::string_view path) {
   const DrivePath full = DrivePath::parse(path);
-  DrivePath level{full.drive, {}};
+  DrivePath level = full;
+  level.components.clear();
   for (const std::string& component : full.components) {
     level.components.push_back(component);
     const std::filesystem::path host = drives.hostPath(level);

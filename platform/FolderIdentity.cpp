@@ -22,15 +22,6 @@ std::vector<FolderIdentity> chainUpFrom(Storage& storage, std::filesystem::path 
   }
 }
 
-// Unique across processes and calls, and without an extension, so that no
-// table search and no other run's probe can match it.
-std::string probeName() {
-  std::random_device random;
-  std::ostringstream name;
-  name << kProbeFilePrefix << random() << '-' << std::hex << random() << random();
-  return name.str();
-}
-
 // The words of the host's error, or the storage's own reason when it gave none.
 std::string why(const IoError& error) { return error.code() ? error.code().message() : error.reason(); }
 
@@ -79,6 +70,13 @@ bool entryShows(Storage& storage, const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string probeFileName() {
+  std::random_device random;
+  std::ostringstream name;
+  name << kProbeFilePrefix << random() << '-' << std::hex << random() << random();
+  return name.str();
+}
 
 std::optional<FolderIdentity> folderIdentity(Storage& storage, const std::filesystem::path& folder) {
   std::optional<EntryInfo> info;
@@ -132,7 +130,7 @@ bool isSameOrInsideFolder(Storage& storage, const std::filesystem::path& folder,
 bool probeShowsIn(Storage& storage, const std::filesystem::path& folder,
                   std::span<const std::filesystem::path> others) {
   if (!folderIdentity(storage, folder)) return false;
-  const std::string name = probeName();
+  const std::string name = probeFileName();
   const std::filesystem::path path = folder / name;
   try {
     storage.openWrite(path, OpenMode::CreateNew);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/Storage.h"
@@ -16,6 +17,11 @@ namespace dorven::platform {
 // The start of the name of the probe file probeShowsIn places for a moment;
 // one is left behind only by a run that was killed meanwhile.
 inline constexpr const char* kProbeFilePrefix = "dorvenconv-probe-";
+
+// A probe file's name: kProbeFilePrefix and a part unique across processes
+// and calls, without an extension, so that no table search and no other
+// run's probe can match it.
+std::string probeFileName();
 
 // The host's identity of a folder (device and inode on POSIX).
 using FolderIdentity = EntryIdentity;

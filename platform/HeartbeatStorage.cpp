@@ -107,4 +107,9 @@ bool HeartbeatStorage::recordLockedByAnother(const std::filesystem::path& file) 
   return real_.recordLockedByAnother(file);
 }
 
+bool HeartbeatStorage::heldOpenByAnother(const std::filesystem::path& file) {
+  beat();
+  return real_.heldOpenByAnother(file);
+}
+
 }  // namespace dorven::platform

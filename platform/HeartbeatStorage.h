@@ -36,6 +36,7 @@ class HeartbeatStorage final : public Storage {
   void createFolder(const std::filesystem::path& folder) override;
   std::unique_ptr<FileLock> lockFile(const std::filesystem::path& file) override;
   bool recordLockedByAnother(const std::filesystem::path& file) override;
+  bool heldOpenByAnother(const std::filesystem::path& file) override;
 
   void beat() const { beat_(); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
+#include "platform/IniText.h"
 
 namespace dorven::platform {
 
@@ -121,19 +122,30 @@ IniFile::IniFile(std::filesystem::path path, Storage& storage)
 
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
+  // A name the file cannot spell is in no section of it.
+  const std::optional<std::string> sectionBytes = utf8ToIniText(section);
+  const std::optional<std::string> keyBytes = utf8ToIniText(key);
+  if (!sectionBytes || !keyBytes) return std::string(defaultValue);
   const std::string content = load();
   const std::vector<Line> lines = splitLines(content);
-  auto span = findSection(lines, section);
+  auto span = findSection(lines, *sectionBytes);
   if (!span) return std::string(defaultValue);
-  auto at = findKey(lines, *span, key);
+  auto at = findKey(lines, *span, *keyBytes);
   if (!at) return std::string(defaultValue);
-  return std::string(entryOf(lines[*at].text)->value);
+  return iniTextToUtf8(entryOf(lines[*at].text)->value);
 }
 
-void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+std::string IniFile::spelt(std::string_view text) const {
+  if (auto bytes = utf8ToIniText(text)) return *bytes;
+  throw IoError(path_, "write failed: \"" + std::string(text) + "\" has a letter that the system's code page lacks");
+}
+
+void IniFile::writeString(std::string_view sectionText, std::string_view keyText, std::string_view valueText) {
+  const std::string section = spelt(sectionText);
+  const std::string key = spelt(keyText);
+  const std::string entryLine = key + "=" + spelt(valueText) + std::string(kLineEnd);
   const std::string content = load();
   const std::vector<Line> lines = splitLines(content);
-  const std::string entryLine = std::string(key) + "=" + std::string(value) + std::string(kLineEnd);
 
   auto span = findSection(lines, section);
   if (!span) {

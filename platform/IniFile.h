@@ -5,6 +5,8 @@
 // call reads the file afresh. A write changes or adds the one line it needs and
 // keeps every other byte; new lines end in CRLF. The file is replaced whole
 // (written beside, synced, renamed over), so a crash never leaves half of it.
+// Texts are UTF-8 in the program and spelt in the file as the host's
+// programs spell them (IniText.h): on Windows in the system's ANSI code page.
 
 #include <filesystem>
 #include <string>
@@ -28,12 +30,15 @@ class IniFile {
 
   // Sets key in section to value, creating the file and the section when they
   // are missing. Throws IoError naming this file and the cause when it cannot
-  // be written ("…/DORVENP.INI: write failed: No space left on device"); the
-  // file then keeps its earlier content.
+  // be written ("…/DORVENP.INI: write failed: No space left on device"), or
+  // when the system's code page cannot spell a text; the file then keeps its
+  // earlier content.
   void writeString(std::string_view section, std::string_view key, std::string_view value);
 
  private:
   std::string load() const;
+  // text as the file spells it; throws IoError when it cannot.
+  std::string spelt(std::string_view text) const;
   void save(const std::string& content);
 
   std::filesystem::path path_;

@@ -77,14 +77,6 @@ TEST_F(IniFileTest, ReadsTheWayWindowsDoes) {
         << "[" << c.section << "] " << c.key;
 }
 
-TEST_F(IniFileTest, ValuesAreKeptByteForByte) {
-  const std::string value = "C:\\Daten\\M\xFC\x6Cler\xA3\x80";
-  IniFile ini(path_);
-  ini.writeString("Path", "Databases", value);
-  EXPECT_EQ(ini.readString("Path", "Databases", ""), value);
-  EXPECT_EQ(readBytes(), "[Path]\r\nDatabases=" + value + "\r\n");
-}
-
 TEST_F(IniFileTest, WriteCreatesTheFileWithCrlfLines) {
   IniFile ini(path_);
   ini.writeString("Conversions", "To Ledvia", "14/03/2016");

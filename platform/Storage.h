@@ -137,6 +137,14 @@ class Storage {
   // reason says what failed and why: "cannot open to look for locks: ...",
   // "cannot examine: ...", "not a plain file" or "cannot look for locks: ...".
   virtual bool recordLockedByAnother(const std::filesystem::path& file) = 0;
+  // True when another program has file open so that nobody else may have it
+  // alone: on Windows, an open without sharing, or one that writes while
+  // this one would not share. The file is opened once, for reading, without
+  // sharing, following no link, and closed again unchanged; a missing file is
+  // held by none. POSIX has no such opens and answers false. Throws IoError
+  // whose reason says "cannot open to see whether another program uses it: ..."
+  // or "not a plain file".
+  virtual bool heldOpenByAnother(const std::filesystem::path& file) = 0;
 };
 
 // The names of folder's entries, sorted by their bytes. Throws as Storage::list.

@@ -196,6 +196,10 @@ class PosixStorage final : public Storage {
   std::unique_ptr<FileLock> lockFile(const std::filesystem::path& file) override { return lockHostFile(file); }
 
   bool recordLockedByAnother(const std::filesystem::path& file) override { return hostRecordLockedByAnother(file); }
+
+  // An open on POSIX never keeps another out: only record locks, above, tell
+  // that a program uses a file.
+  bool heldOpenByAnother(const std::filesystem::path&) override { return false; }
 };
 
 }  // namespace

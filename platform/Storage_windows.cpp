@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/HeldOpen_windows.h"
 #include "platform/PlainFile_windows.h"
 
 namespace dorven::platform {
@@ -342,6 +343,8 @@ class WindowsStorage final : public Storage {
     unlockWhole(opened.handle.get());
     return false;
   }
+
+  bool heldOpenByAnother(const std::filesystem::path& file) override { return hostHeldOpenByAnother(file); }
 
  private:
   OpenWrites writes_;

@@ -44,7 +44,7 @@ void TMain::ArchiveResidents(const Control*) {
     Query4.setParamDate("cutoffdate", cutOff);
     Query4.open();
     if (!Query4.eof()) {
-      ArchiveandDelete(Table13, "APPRES.DB");
+      ArchiveandDelete(Table13, kOldResidentsTable);
       Query4.close();
       Query4.clearSql();
       SetCursor(Cursor::Normal);

@@ -194,4 +194,9 @@ bool FaultyStorage::recordLockedByAnother(const std::filesystem::path& file) {
   return real_.recordLockedByAnother(file);
 }
 
+bool FaultyStorage::heldOpenByAnother(const std::filesystem::path& file) {
+  look(unreadable_, file, "cannot open to see whether another program uses it");
+  return real_.heldOpenByAnother(file);
+}
+
 }  // namespace dorven::platform

@@ -40,7 +40,7 @@ class FaultyStorage final : public Storage {
   // them writes what fits and throws IoError "No space left on device".
   void limitBytes(std::uint64_t bytes);
 
-  // Every examine, lockFile and recordLockedByAnother of path (however
+  // Every examine, lockFile, recordLockedByAnother and heldOpenByAnother of path (however
   // spelt: a trailing separator, `.` or `..`) throws IoError, as the host's
   // would for a failing disk (EIO).
   void failLooksAt(const std::filesystem::path& path);
@@ -63,6 +63,7 @@ class FaultyStorage final : public Storage {
   void createFolder(const std::filesystem::path& folder) override;
   std::unique_ptr<FileLock> lockFile(const std::filesystem::path& file) override;
   bool recordLockedByAnother(const std::filesystem::path& file) override;
+  bool heldOpenByAnother(const std::filesystem::path& file) override;
 
  private:
   friend class FaultyReader;

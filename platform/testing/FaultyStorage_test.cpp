@@ -210,6 +210,8 @@ TEST_F(FaultyStorageTest, APathMadeUnreadableFailsEveryLookAtIt) {
       {"lock", [&] { faulty.lockFile(at("sub/LOCK")); }, "cannot open the lock file: " + eio},
       {"look for locks", [&] { faulty.recordLockedByAnother(at("sub/LOCK")); },
        "cannot open to look for locks: " + eio},
+      {"look for opens", [&] { faulty.heldOpenByAnother(at("sub/LOCK")); },
+       "cannot open to see whether another program uses it: " + eio},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -26,6 +26,7 @@ class ForwardingStorage : public Storage {
   void createFolder(const std::filesystem::path& folder) override { real_.createFolder(folder); }
   std::unique_ptr<FileLock> lockFile(const std::filesystem::path& file) override { return real_.lockFile(file); }
   bool recordLockedByAnother(const std::filesystem::path& file) override { return real_.recordLockedByAnother(file); }
+  bool heldOpenByAnother(const std::filesystem::path& file) override { return real_.heldOpenByAnother(file); }
 
  private:
   Storage& real_;

@@ -89,6 +89,10 @@ class MemoryStorage final : public platform::Storage {
     if (isFolder(file)) throw platform::IoError(file, "not a plain file");
     return false;
   }
+  bool heldOpenByAnother(const std::filesystem::path& file) override {
+    if (isFolder(file)) throw platform::IoError(file, "not a plain file");
+    return false;
+  }
 
  private:
   // The name below folder of the entry that holds path, if folder holds it.

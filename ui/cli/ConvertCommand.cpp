@@ -9,7 +9,10 @@
 #include <string_view>
 
 #include "app/Dialogs.h"
+#include "app/FolderChecks.h"
 #include "app/Mainmenu.h"
+#include "app/RunRefusal.h"
+#include "app/TargetWritable.h"
 #include "common/DateTime.h"
 #include "platform/Console.h"
 #include "platform/ProgramPath.h"
@@ -280,7 +283,11 @@ int runWindow(const ConvertContext& context, const ConvertOptions& options, app:
     // folder is left as it was.
     const std::string newFolder = context.drives.drivePath(fs::absolute(platform::pathFromUtf8(options.newFolder)));
     if (!window.DirectoryEdit2.applyChoice(newFolder)) return dialogs.errorShown() ? kExitFailure : kExitNoRun;
+    app::RefuseTargetNotWritable(context.storage, context.drives, app::WithBackslash(newFolder));
     platform::createFolders(context.storage, context.drives.hostPath(newFolder));
+  } catch (const app::RunRefusal& refusal) {
+    dialogs.showRefusal(refusal.what());
+    return kExitNoRun;
   } catch (const std::exception& error) {
     dialogs.showError(error.what());
     return kExitFailure;

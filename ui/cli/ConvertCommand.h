@@ -7,8 +7,8 @@
 // ("Error: "); a progress bar is drawn there only when it is a terminal.
 //
 // Exit status: 0 done, 1 an error ended the work, 2 wrong usage, 3 no run took
-// place (a question answered No, a folder refused, the template folder
-// missing, the target not ready), 4 the run finished without balancing (its
+// place (a question answered No, a folder refused or in use, a target the user
+// may not write to, the template folder missing, the target not ready), 4 the run finished without balancing (its
 // check found differences or could not be completed, or the archiving asked
 // for was undone): no conversion mark, and a "Warning: " line on standard
 // error naming the report.

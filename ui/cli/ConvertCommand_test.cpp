@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/testing/FakeDialogs.h"
@@ -22,6 +24,7 @@
 #include "engine/TableReader.h"
 #include "platform/Storage.h"
 #include "platform/testing/FolderContents.h"
+#include "platform/testing/ForwardingStorage.h"
 #include "platform/testing/ScratchFolder.h"
 #include "platform/testing/SecondPath.h"
 #include "sample/SampleFolder.h"
@@ -58,7 +61,7 @@ class ConvertCommandTest : public ::testing::Test {
     std::ostringstream out;
     std::ostringstream err;
     const ConvertContext context{
-        drives_, platform::hostStorage(), clock_, "C:\\CONV\\dorvenconv-cli", in, inIsTerminal, errIsTerminal};
+        drives_, *storage_, clock_, "C:\\CONV\\dorvenconv-cli", in, inIsTerminal, errIsTerminal};
     const int status = runConvert(context, args, out, err);
     return {status, out.str(), err.str()};
   }
@@ -68,6 +71,8 @@ class ConvertCommandTest : public ::testing::Test {
   ScratchFolder scratch_;
   platform::DriveMap drives_;
   app::testing::FixedClock clock_;
+  // The command's files: the host's unless a test puts its own.
+  platform::Storage* storage_ = &platform::hostStorage();
 };
 
 // The deletion question about the target folder, a drive path, before its
@@ -430,6 +435,57 @@ TEST_F(ConvertCommandTest, TargetIsCheckedBeforeAnythingIsCreated) {
   EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/DATA"), oldBefore);
   EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "c"), programBefore);
   EXPECT_FALSE(fs::exists(scratch_.path() / "d/OUT"));
+}
+
+// Another program has the old ledger open so that nobody else may have it (a
+// Windows share mode, which the storage here stands in for): no run, exit 3,
+// and neither folder changed.
+TEST_F(ConvertCommandTest, ALedgerHeldOpenByAnotherProgramExitsWithThreeAndChangesNothing) {
+  struct HoldingLedger final : platform::testing::ForwardingStorage {
+    bool heldOpenByAnother(const fs::path& file) override { return file.filename() == "APPACC.DB"; }
+  } holding;
+  storage_ = &holding;
+  const auto oldBefore = platform::testing::folderContents(scratch_.path() / "d/DATA");
+  const Result result = run({"--old", host("DATA"), "--new", host("NEW"), "--yes"});
+  const std::string refusal =
+      "D:\\DATA\\APPACC.DB is in use by another program: please close down Dorvenhall on every computer (and any "
+      "other program that has the file open), then try again";
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.out, "LOG\nNot converted: " + refusal + "\nMessage: " + refusal + "\n");
+  EXPECT_EQ(result.err, "Error: " + refusal + "\n");
+  EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/DATA"), oldBefore);
+  EXPECT_TRUE(fs::is_empty(scratch_.path() / "d/NEW"));
+}
+
+// A target the user may not write to, or a folder to be created in one, is
+// refused before anything is created: the probe goes into the nearest folder
+// that exists.
+TEST_F(ConvertCommandTest, ATargetTheUserMayNotWriteToExitsWithThreeBeforeAnythingIsCreated) {
+  struct NoWriteInLocked final : platform::testing::ForwardingStorage {
+    fs::path locked;
+    std::unique_ptr<platform::WritableFile> openWrite(const fs::path& path, platform::OpenMode mode) override {
+      if (path.parent_path() == locked) throw platform::IoError(path, "open for writing failed: Permission denied",
+                                                                std::make_error_code(std::errc::permission_denied));
+      return ForwardingStorage::openWrite(path, mode);
+    }
+  } noWrite;
+  noWrite.locked = scratch_.folder("d/LOCKED");
+  storage_ = &noWrite;
+  const auto oldBefore = platform::testing::folderContents(scratch_.path() / "d/DATA");
+  for (const char* target : {"LOCKED", "LOCKED/NEW/DEEPER"}) {
+    SCOPED_TRACE(target);
+    const Result result = run({"--old", host("DATA"), "--new", host(target), "--yes"});
+    std::string shown = std::string("D:\\") + target + "\\";
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    const std::string refusal = "The folder " + shown +
+                                " cannot be written to (creating a probe file failed: Permission denied): run the "
+                                "conversion as administrator, or choose another folder for the converted data";
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "Message: " + refusal + "\n");
+    EXPECT_EQ(result.err, "Error: " + refusal + "\n");
+    EXPECT_TRUE(fs::is_empty(noWrite.locked));
+  }
+  EXPECT_EQ(platform::testing::folderContents(scratch_.path() / "d/DATA"), oldBefore);
 }
 
 TEST_F(ConvertCommandTest, MissingTemplatesAndUnreadyTargetExitWithThree) {
