@@ -41,29 +41,36 @@ class BoxAnswerer {
   std::vector<SeenBox> seen;
 
  private:
+  static bool isBox(HWND window) {
+    wchar_t windowClass[16] = {};
+    GetClassNameW(window, windowClass, 16);
+    return std::wstring(windowClass) == L"#32770";
+  }
+
+  // The default button is the one that has the focus when the box is up:
+  // the last button of the box to take it before the box goes.
   static LRESULT CALLBACK seeWindow(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && current_ != nullptr) {
-      auto box = reinterpret_cast<HWND>(wParam);
-      wchar_t windowClass[16] = {};
-      GetClassNameW(box, windowClass, 16);
-      if (std::wstring(windowClass) == L"#32770") {
-        SeenBox shown{{}, {}, GetWindow(box, GW_OWNER), 0};
-        wchar_t caption[128] = {};
-        GetWindowTextW(box, caption, 128);
-        shown.caption = utf8(caption);
-        for (const testing::Child& child : testing::childrenOf(box))
-          if (child.windowClass == "Static" && !child.text.empty()) shown.text = child.text;
-        const LRESULT defaultId = SendMessageW(box, DM_GETDEFID, 0, 0);
-        if (HIWORD(defaultId) == DC_HASDEFID) shown.defaultButton = LOWORD(defaultId);
-        current_->seen.push_back(shown);
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(current_->answer_, BN_CLICKED), 0);
-      }
+    auto window = reinterpret_cast<HWND>(wParam);
+    if (current_ != nullptr && code == HCBT_SETFOCUS && window != nullptr && isBox(GetParent(window)))
+      current_->focused_ = GetDlgCtrlID(window);
+    if (current_ != nullptr && code == HCBT_DESTROYWND && isBox(window) && !current_->seen.empty())
+      current_->seen.back().defaultButton = current_->focused_;
+    if (current_ != nullptr && code == HCBT_ACTIVATE && isBox(window)) {
+      SeenBox shown{{}, {}, GetWindow(window, GW_OWNER), 0};
+      wchar_t caption[128] = {};
+      GetWindowTextW(window, caption, 128);
+      shown.caption = utf8(caption);
+      for (const testing::Child& child : testing::childrenOf(window))
+        if (child.windowClass == "Static" && !child.text.empty()) shown.text = child.text;
+      current_->seen.push_back(shown);
+      PostMessageW(window, WM_COMMAND, MAKEWPARAM(current_->answer_, BN_CLICKED), 0);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
   static inline BoxAnswerer* current_ = nullptr;
   int answer_;
+  int focused_ = 0;
   HHOOK hook_;
 };
 

@@ -303,7 +303,7 @@ TEST_F(Win32WindowTest, ConvertsASampleFolderThroughTheRealControls) {
 TEST_F(Win32WindowTest, TheLogHoldsALongRunWholeAndFollowsAClear) {
   window_.show();
   std::vector<std::string> lines;
-  for (int i = 0; i < 3000; ++i) lines.push_back("Started Copying line " + std::to_string(i) + " 14:03:27");
+  for (int i = 0; i < 200; ++i) lines.push_back("Started " + std::string(400, 'x') + " " + std::to_string(i));
   for (const std::string& line : lines) main_.Memo1.add(line);
   EXPECT_GT(joined(lines).size(), 60000u);
   EXPECT_EQ(textOf(log()), joined(lines));
