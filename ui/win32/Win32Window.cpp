@@ -15,7 +15,9 @@ namespace {
 using app::WindowLook;
 
 constexpr wchar_t kWindowClass[] = L"DorvenconvMain";
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Not clipping its children: the window's background fills the frames, which
+// draw only their edges.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 // The chooser button at the right end of a folder field.
 constexpr int kChooseButtonWidth = 24;
 // A multi-line edit's largest text: a long run's log is never cut.
