@@ -262,14 +262,18 @@ TEST_F(Win32WindowTest, ConvertsASampleFolderThroughTheRealControls) {
     bool windowEnabled = true;
     LRESULT endSession = TRUE;
     bool stillThere = false;
+    bool hourglass = false;
   };
   std::optional<DuringRun> duringRun;
   dialogs_.onKeepResponsive = [&] {
-    if (duringRun || main_.Form.enabled()) return;
+    if (duringRun || main_.Form.enabled() || main_.CurrentCursor() != app::Cursor::Busy) return;
     duringRun = DuringRun{IsWindowEnabled(window_.handle()) != FALSE,
                           SendMessageW(window_.handle(), WM_QUERYENDSESSION, 0, 0), false};
     SendMessageW(window_.handle(), WM_CLOSE, 0, 0);
     duringRun->stillThere = IsWindow(window_.handle()) != FALSE;
+    SendMessageW(window_.handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window_.handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    duringRun->hourglass = GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
   };
   SendMessageW(convert, BM_CLICK, 0, 0);
 
@@ -278,6 +282,7 @@ TEST_F(Win32WindowTest, ConvertsASampleFolderThroughTheRealControls) {
   EXPECT_FALSE(duringRun->windowEnabled);
   EXPECT_EQ(duringRun->endSession, FALSE);
   EXPECT_TRUE(duringRun->stillThere);
+  EXPECT_TRUE(duringRun->hourglass);
   EXPECT_TRUE(IsWindowEnabled(window_.handle()));
   EXPECT_TRUE(IsWindowEnabled(convert));
 
@@ -296,6 +301,48 @@ TEST_F(Win32WindowTest, ConvertsASampleFolderThroughTheRealControls) {
   for (const char* table : {"APPRES.DB", "APPCHG.DB", "APPCHGST.DB", "APPACC.DB", "APPROOMS.DB"})
     EXPECT_TRUE(fs::exists(scratch_.path() / "d/NEW" / table)) << table;
   EXPECT_NE(contentOf(scratch_.path() / "d/NEW/DORVENP.INI").find("To Ledvia=10/05/2016"), std::string::npos);
+}
+
+// Tab (the dialog keys of the message loop) visits the controls in TMain's
+// keyboard order: a folder field is its line and then its button, the debit
+// choice its selected item; frames, labels and bars take no focus.
+TEST_F(Win32WindowTest, TabVisitsTheControlsInTMainsKeyboardOrder) {
+  window_.show();
+  main_.FormCreate(app::FolderSetUp::Skip);
+  for (app::CheckBox* box : {&main_.CheckBox1, &main_.CheckBox2, &main_.CheckBox3}) box->setChecked(true);
+  dialogs_.folders = {"D:\\DATA", "D:\\NEW"};
+  main_.ChooseFolder(main_.DirectoryEdit1);
+  main_.ChooseFolder(main_.DirectoryEdit2);
+  ASSERT_TRUE(main_.ConvertBtn.enabled());
+
+  HWND window = window_.handle();
+  auto picker = [&](const app::Control& control) {
+    const auto found = childAt(window, "SysDateTimePick32", expectedPlace(control));
+    return found ? found->handle : nullptr;
+  };
+  const std::vector<HWND> expected{byCaption("Button", "Convert data now"),
+                                   byCaption("Button", "Close"),
+                                   folderLine(main_.DirectoryEdit1),
+                                   chooseButton(main_.DirectoryEdit1),
+                                   folderLine(main_.DirectoryEdit2),
+                                   chooseButton(main_.DirectoryEdit2),
+                                   byCaption("Button", main_.CheckBox1.caption()),
+                                   byCaption("Button", main_.CheckBox2.caption()),
+                                   byCaption("Button", main_.CheckBox3.caption()),
+                                   picker(main_.DateTimePicker1),
+                                   byCaption("Button", "1st of month"),
+                                   byCaption("Button", main_.ArchiveCheckBox.caption()),
+                                   picker(main_.DateTimePicker2),
+                                   byCaption("Button", main_.OmitOldTransactionsCheckBox.caption()),
+                                   picker(main_.DateTimePicker3),
+                                   log()};
+  std::vector<HWND> visited{GetNextDlgTabItem(window, nullptr, FALSE)};
+  while (visited.size() <= expected.size()) {
+    HWND next = GetNextDlgTabItem(window, visited.back(), FALSE);
+    if (next == visited.front()) break;
+    visited.push_back(next);
+  }
+  EXPECT_EQ(visited, expected);
 }
 
 // The log keeps every line, far past an edit control's default limit, and
