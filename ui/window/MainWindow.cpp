@@ -35,40 +35,6 @@ DateTime fromQDate(const QDate& date) { return static_cast<DateTime>(kDayZero.da
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-std::vector<app::Control*> panels(TMain& main) { return {&main.Panel3, &main.Panel2, &main.Panel1}; }
-
-std::vector<app::Control*> labels(TMain& main) {
-  return {&main.StaticText4, &main.Label7, &main.Label8, &main.Label1, &main.Label2,
-          &main.Label4,      &main.Label5, &main.Label6, &main.Label3};
-}
-
-std::vector<app::CheckBox*> checkBoxes(TMain& main) {
-  return {&main.CheckBox1, &main.CheckBox2, &main.CheckBox3, &main.ArchiveCheckBox,
-          &main.OmitOldTransactionsCheckBox};
-}
-
-std::vector<app::DateTimePicker*> datePickers(TMain& main) {
-  return {&main.DateTimePicker1, &main.DateTimePicker2, &main.DateTimePicker3};
-}
-
-std::vector<app::DirectoryEdit*> folderFields(TMain& main) { return {&main.DirectoryEdit1, &main.DirectoryEdit2}; }
-
-std::vector<app::Button*> buttons(TMain& main) { return {&main.ConvertBtn, &main.Button1}; }
-
-std::vector<app::ProgressBar*> progressBars(TMain& main) { return {&main.ProgressBar2, &main.ProgressBar1}; }
-
-std::vector<app::Control*> allControls(TMain& main) {
-  std::vector<app::Control*> all{&main.Form, &main.RadioGroup1, &main.Memo1};
-  for (app::Control* c : panels(main)) all.push_back(c);
-  for (app::Control* c : labels(main)) all.push_back(c);
-  for (app::Control* c : checkBoxes(main)) all.push_back(c);
-  for (app::Control* c : datePickers(main)) all.push_back(c);
-  for (app::Control* c : folderFields(main)) all.push_back(c);
-  for (app::Control* c : buttons(main)) all.push_back(c);
-  for (app::Control* c : progressBars(main)) all.push_back(c);
-  return all;
-}
-
 // "MS Sans Serif" where the platform has it; else a font with the widths of
 // the Windows sans fonts, so that every caption fits the place it was given;
 // else the platform's own sans font. A fixed pixel height, so the layout never
@@ -107,7 +73,7 @@ QIcon convertGlyph(const app::Button::Glyph& glyph) {
 
 }  // namespace
 
-MainWindow::MainWindow(TMain& main) : main_(main) {
+MainWindow::MainWindow(TMain& main) : main_(main), kinds_(app::viewControlsOf(main)) {
   applyWindowLook();
   createControls();
   connectHandlers();
@@ -116,7 +82,7 @@ MainWindow::MainWindow(TMain& main) : main_(main) {
 }
 
 MainWindow::~MainWindow() {
-  for (app::Control* control : allControls(main_)) control->setObserver(nullptr);
+  for (app::Control* control : kinds_.all()) control->setObserver(nullptr);
 }
 
 void MainWindow::applyWindowLook() {
@@ -138,9 +104,9 @@ void MainWindow::applyWindowLook() {
 void MainWindow::createControls() {
   controls_ = new QWidget(this);
   controls_->setGeometry(rect());
-  for (app::Control* panel : panels(main_)) place(new QFrame, *panel)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  for (app::Control* panel : kinds_.panels) place(new QFrame, *panel)->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-  for (app::Control* label : labels(main_)) {
+  for (app::Control* label : kinds_.labels) {
     auto* shown = place(new QLabel, *label);
     const app::TextStyle& style = label->style();
     shown->setWordWrap(style.wordWrap);
@@ -152,9 +118,9 @@ void MainWindow::createControls() {
     }
   }
 
-  for (app::CheckBox* box : checkBoxes(main_)) place(new QCheckBox, *box);
+  for (app::CheckBox* box : kinds_.checkBoxes) place(new QCheckBox, *box);
 
-  for (app::DateTimePicker* picker : datePickers(main_)) {
+  for (app::DateTimePicker* picker : kinds_.datePickers) {
     auto* edit = place(new QDateEdit, *picker);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -174,9 +140,9 @@ void MainWindow::createControls() {
     grid->addWidget(item, i % perColumn, i / perColumn);
   }
 
-  for (app::DirectoryEdit* edit : folderFields(main_)) place(new FolderField(nullptr), *edit);
+  for (app::DirectoryEdit* edit : kinds_.folderFields) place(new FolderField(nullptr), *edit);
 
-  for (app::Button* button : buttons(main_)) {
+  for (app::Button* button : kinds_.buttons) {
     auto* push = place(new QPushButton, *button);
     if (const auto& glyph = button->glyph()) {
       push->setIcon(convertGlyph(*glyph));
@@ -184,7 +150,7 @@ void MainWindow::createControls() {
     }
   }
 
-  for (app::ProgressBar* bar : progressBars(main_)) place(new QProgressBar, *bar)->setTextVisible(false);
+  for (app::ProgressBar* bar : kinds_.progressBars) place(new QProgressBar, *bar)->setTextVisible(false);
 
   log_ = place(new QPlainTextEdit, main_.Memo1);
   log_->setReadOnly(true);
@@ -199,20 +165,20 @@ void MainWindow::createControls() {
 }
 
 void MainWindow::connectHandlers() {
-  for (app::CheckBox* box : checkBoxes(main_))
+  for (app::CheckBox* box : kinds_.checkBoxes)
     connect(static_cast<QCheckBox*>(widgets_.at(box)), &QCheckBox::clicked, this,
             [box](bool checked) { box->setChecked(checked); });
 
-  for (app::DateTimePicker* picker : datePickers(main_))
+  for (app::DateTimePicker* picker : kinds_.datePickers)
     connect(static_cast<QDateEdit*>(widgets_.at(picker)), &QDateEdit::dateChanged, this,
             [picker](const QDate& date) { picker->setDate(fromQDate(date)); });
 
   connect(debitChoice_, &QButtonGroup::idClicked, this, [this](int id) { main_.RadioGroup1.setItemIndex(id); });
 
-  for (app::DirectoryEdit* edit : folderFields(main_))
+  for (app::DirectoryEdit* edit : kinds_.folderFields)
     static_cast<FolderField*>(widgets_.at(edit))->chooseRequested = [this, edit] { main_.ChooseFolder(*edit); };
 
-  for (app::Button* button : buttons(main_))
+  for (app::Button* button : kinds_.buttons)
     connect(static_cast<QPushButton*>(widgets_.at(button)), &QPushButton::clicked, this,
             [button] { button->click(); });
 
@@ -230,9 +196,9 @@ void MainWindow::mirrorControls() {
   followForm();
   main_.Form.setObserver(followForm);
 
-  for (app::Control* panel : panels(main_)) mirror(*panel, [] {});
+  for (app::Control* panel : kinds_.panels) mirror(*panel, [] {});
 
-  for (app::Control* label : labels(main_)) {
+  for (app::Control* label : kinds_.labels) {
     auto* shown = static_cast<QLabel*>(widgets_.at(label));
     mirror(*label, [label, shown] {
       shown->setText(text(label->caption()));
@@ -240,7 +206,7 @@ void MainWindow::mirrorControls() {
     });
   }
 
-  for (app::CheckBox* box : checkBoxes(main_)) {
+  for (app::CheckBox* box : kinds_.checkBoxes) {
     auto* shown = static_cast<QCheckBox*>(widgets_.at(box));
     mirror(*box, [box, shown] {
       shown->setText(text(box->caption()));
@@ -249,7 +215,7 @@ void MainWindow::mirrorControls() {
     });
   }
 
-  for (app::DateTimePicker* picker : datePickers(main_)) {
+  for (app::DateTimePicker* picker : kinds_.datePickers) {
     auto* shown = static_cast<QDateEdit*>(widgets_.at(picker));
     mirror(*picker, [picker, shown] {
       const QSignalBlocker quiet(shown);
@@ -265,18 +231,18 @@ void MainWindow::mirrorControls() {
     debitChoice_->setExclusive(true);
   });
 
-  for (app::DirectoryEdit* edit : folderFields(main_)) {
+  for (app::DirectoryEdit* edit : kinds_.folderFields) {
     auto* shown = static_cast<FolderField*>(widgets_.at(edit));
     mirror(*edit, [edit, shown] { shown->setText(text(edit->text())); });
   }
 
-  for (app::Button* button : buttons(main_)) {
+  for (app::Button* button : kinds_.buttons) {
     auto* shown = static_cast<QPushButton*>(widgets_.at(button));
     mirror(*button, [button, shown] { shown->setText(text(button->caption())); });
   }
 
   // QProgressBar repaints at once by itself whenever a new value shows.
-  for (app::ProgressBar* bar : progressBars(main_)) {
+  for (app::ProgressBar* bar : kinds_.progressBars) {
     auto* shown = static_cast<QProgressBar*>(widgets_.at(bar));
     mirror(*bar, [bar, shown] {
       shown->setRange(bar->min(), bar->max());

@@ -20,6 +20,7 @@
 #include <map>
 
 #include "app/Mainmenu.h"
+#include "app/ViewControls.h"
 
 namespace dorven::ui {
 
@@ -51,6 +52,7 @@ class MainWindow : public QWidget {
   void showLog();
 
   app::TMain& main_;
+  app::ViewControls kinds_;  // TMain's controls by kind
   QWidget* controls_ = nullptr;  // the client area, parent of every control
   std::map<const app::Control*, QWidget*> widgets_;
   QButtonGroup* debitChoice_ = nullptr;
