@@ -81,6 +81,8 @@ void Dataset::bindFields() {
   for (std::size_t i = 0; i < calculatedDefs_.size(); ++i)
     fields_.push_back(std::make_unique<Field>(*this, calculatedDefs_[i], true, i));
   row_.assign(columns_.size(), Variant());
+  deferred_.assign(columns_.size(), 0);
+  incoming_.assign(columns_.size(), 0);
   calculated_.assign(calculatedDefs_.size(), Variant());
 }
 
@@ -92,6 +94,8 @@ void Dataset::close() {
   eof_ = true;
   fields_.clear();
   row_.clear();
+  deferred_.clear();
+  incoming_.clear();
   calculated_.clear();
   closeSource();
   for (Dataset* detail : details_) detail->masterMoved();
@@ -100,9 +104,15 @@ void Dataset::close() {
 void Dataset::first() {
   if (!active_) throw DatabaseError("Cannot perform this operation on a closed dataset");
   state_ = State::Browse;
+  std::fill(incoming_.begin(), incoming_.end(), 0);
   hasRecord_ = readFirst(row_);
   eof_ = !hasRecord_;
-  if (!hasRecord_) std::fill(row_.begin(), row_.end(), Variant());
+  if (hasRecord_) {
+    std::swap(deferred_, incoming_);
+  } else {
+    std::fill(row_.begin(), row_.end(), Variant());
+    std::fill(deferred_.begin(), deferred_.end(), 0);
+  }
   afterMove();
 }
 
@@ -112,8 +122,10 @@ void Dataset::next() {
   if (eof_) return;
   // Read into the spare row and swap: a scan reuses two rows' buffers.
   spareRow_.resize(row_.size());
+  std::fill(incoming_.begin(), incoming_.end(), 0);
   if (readNext(spareRow_)) {
     std::swap(row_, spareRow_);
+    std::swap(deferred_, incoming_);
   } else {
     eof_ = true;
     return;
@@ -130,7 +142,27 @@ void Dataset::recordChanged(bool hasRecord, bool eof) {
   hasRecord_ = hasRecord;
   eof_ = eof;
   if (!hasRecord_) std::fill(row_.begin(), row_.end(), Variant());
+  std::fill(deferred_.begin(), deferred_.end(), 0);
   afterMove();
+}
+
+void Dataset::recordWritten() {
+  hasRecord_ = true;
+  eof_ = false;
+  std::fill(deferred_.begin(), deferred_.end(), 1);
+  afterMove();
+}
+
+void Dataset::loadColumn(std::size_t, Variant&) {
+  throw DatabaseError("Dataset deferred a column it cannot read");
+}
+
+void Dataset::loadDeferred() {
+  for (std::size_t i = 0; i < deferred_.size(); ++i)
+    if (deferred_[i]) {
+      loadColumn(i, row_[i]);
+      deferred_[i] = 0;
+    }
 }
 
 void Dataset::afterMove() {
@@ -163,10 +195,15 @@ Field* Dataset::findField(std::string_view name) {
   return nullptr;
 }
 
-const Variant& Dataset::fieldValue(const Field& field) const {
+const Variant& Dataset::fieldValue(const Field& field) {
   static const Variant blank;
   if (!active_ || (!hasRecord_ && state_ == State::Browse)) return blank;
-  return field.calculated_ ? calculated_[field.slot_] : row_[field.slot_];
+  if (field.calculated_) return calculated_[field.slot_];
+  if (deferred_[field.slot_]) {
+    loadColumn(field.slot_, row_[field.slot_]);
+    deferred_[field.slot_] = 0;
+  }
+  return row_[field.slot_];
 }
 
 void Dataset::setFieldValue(Field& field, const Variant& value) {
@@ -183,6 +220,7 @@ void Dataset::setFieldValue(Field& field, const Variant& value) {
                           std::to_string(converted.asText().size()) + " characters, the field holds " +
                           std::to_string(field.size()));
   row_[field.slot_] = std::move(converted);
+  deferred_[field.slot_] = 0;
 }
 
 void Dataset::linkDetail(Dataset& master, Dataset& detail) {
