@@ -98,7 +98,9 @@ TEST_F(ColumnsInOnePass, EndAsTheChangesOneByOneInOneRewrite) {
 
     EXPECT_EQ(read("ONEPASS.DB"), read("ONEBYONE.DB"));
     EXPECT_EQ(stamp("ONEPASS.DB"), (before + c.rewrites) % 256);
-    if (c.rewrites == 0) EXPECT_EQ(platform::testing::contentOf(dataFolder() / "ONEPASS.DB"), bytes);
+    if (c.rewrites == 0) {
+      EXPECT_EQ(platform::testing::contentOf(dataFolder() / "ONEPASS.DB"), bytes);
+    }
     for (const char* name : {"ONEBYONE.DB", "ONEPASS.DB"}) std::filesystem::remove(dataFolder() / name);
   }
 }

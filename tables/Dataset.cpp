@@ -9,8 +9,12 @@ namespace dorven::tables {
 
 namespace {
 
-// Without building lowered copies: fields are looked up by name for every record.
 bool sameName(std::string_view a, std::string_view b) { return platform::equalIgnoringAsciiCase(a, b); }
+
+void lowerInto(std::string& into, std::string_view name) {
+  into.assign(name);
+  for (char& c : into) c = platform::lowerAscii(c);
+}
 
 std::string fieldNotFound(std::string_view name) { return "Field '" + std::string(name) + "' not found"; }
 
@@ -43,6 +47,7 @@ void Dataset::open() {
     bindFields();
   } catch (...) {
     fields_.clear();
+    byName_.clear();
     closeSource();
     throw;
   }
@@ -80,6 +85,11 @@ void Dataset::bindFields() {
   }
   for (std::size_t i = 0; i < calculatedDefs_.size(); ++i)
     fields_.push_back(std::make_unique<Field>(*this, calculatedDefs_[i], true, i));
+  byName_.clear();
+  for (const auto& field : fields_) {
+    lowerInto(nameKey_, field->fieldName());
+    byName_.emplace(nameKey_, field.get());
+  }
   row_.assign(columns_.size(), Variant());
   deferred_.assign(columns_.size(), 0);
   incoming_.assign(columns_.size(), 0);
@@ -93,6 +103,7 @@ void Dataset::close() {
   hasRecord_ = false;
   eof_ = true;
   fields_.clear();
+  byName_.clear();
   row_.clear();
   deferred_.clear();
   incoming_.clear();
@@ -190,9 +201,9 @@ Field& Dataset::fieldByName(std::string_view name) {
 }
 
 Field* Dataset::findField(std::string_view name) {
-  for (const auto& field : fields_)
-    if (sameName(field->fieldName(), name)) return field.get();
-  return nullptr;
+  lowerInto(nameKey_, name);
+  const auto found = byName_.find(nameKey_);
+  return found == byName_.end() ? nullptr : found->second;
 }
 
 const Variant& Dataset::fieldValue(const Field& field) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tables/Field.h"
@@ -143,6 +144,10 @@ class Dataset {
   State state_ = State::Inactive;
   std::vector<Column> columns_;
   std::vector<std::unique_ptr<Field>> fields_;
+  // The fields by their names in small letters (the first of a name), for
+  // the lookups every record makes; nameKey_ is reused for the name sought.
+  std::unordered_map<std::string, Field*> byName_;
+  std::string nameKey_;
   std::vector<Variant> row_;
   std::vector<Variant> spareRow_;  // next reads into it
   std::vector<char> deferred_;     // per column of row_: not read yet (loadColumn)

@@ -164,7 +164,7 @@ std::optional<Variant> Table::masterKey() {
 }
 
 bool Table::readMatching(std::vector<Variant>& row, bool defer) {
-  if (master_ != nullptr) return readNextMatch(row);
+  if (master_ != nullptr) return readNextMatch(row, defer);
   if (!cursor_->next()) return false;
   position_ = cursor_->recordNumber();
   decode(row, defer);
@@ -238,18 +238,12 @@ void Table::selectMatches(std::uint32_t fromRecord) {
   endMatch_ = static_cast<std::size_t>(last - masterIndex_.begin());
 }
 
-bool Table::readNextMatch(std::vector<Variant>& row) {
+bool Table::readNextMatch(std::vector<Variant>& row, bool defer) {
   if (nextMatch_ == endMatch_) return false;
   const IndexedRecord& match = masterIndex_[nextMatch_++];
   position_ = match.recordNumber;
-  if (decodedRecord_ == match.recordNumber) {
-    row = decodedRow_;
-  } else {
-    cursor_->moveTo(match.block, match.indexInBlock, match.recordNumber);
-    decode(row, false);
-    decodedRow_ = row;
-    decodedRecord_ = match.recordNumber;
-  }
+  cursor_->moveTo(match.block, match.indexInBlock, match.recordNumber);
+  decode(row, defer);
   return true;
 }
 
@@ -273,7 +267,6 @@ void Table::reopenReader() {
   masterIndex_.clear();
   masterIndexBuilt_ = false;
   nextMatch_ = endMatch_ = 0;
-  decodedRecord_.reset();
   reader_ = std::make_unique<engine::TableReader>(database_->storage(), file_);
   cursorStale_ = true;
   readerStale_ = false;

@@ -110,7 +110,7 @@ class Table : public Dataset {
   void requireClosed(const char* what) const;
   // `defer`: columns that can wait are read when a field asks (Dataset::deferColumn).
   bool readMatching(std::vector<Variant>& row, bool defer);
-  bool readNextMatch(std::vector<Variant>& row);
+  bool readNextMatch(std::vector<Variant>& row, bool defer);
   void buildMasterIndex();
   void selectMatches(std::uint32_t fromRecord);
   void decode(std::vector<Variant>& row, bool defer);
@@ -146,9 +146,6 @@ class Table : public Dataset {
   bool masterIndexBuilt_ = false;
   std::size_t nextMatch_ = 0;  // the master's records still to read: [nextMatch_, endMatch_)
   std::size_t endMatch_ = 0;
-  // The last record read under a master, decoded: master moves often come back to it.
-  std::optional<std::uint32_t> decodedRecord_;
-  std::vector<Variant> decodedRow_;
   // The current record as stored, for its deferred columns; its number. Or,
   // when the current record is the one just appended, its values.
   std::vector<std::uint8_t> recordBytes_;
