@@ -19,6 +19,7 @@
 #include "common/Procsfx.h"
 #include "platform/IniFile.h"
 #include "tables/StorageFailure.h"
+#include "tables/TableRestructure.h"
 
 namespace dorven::app {
 
@@ -221,16 +222,15 @@ void TMain::ConvertData(const Control* Sender) {
   // columns; a table that already has them is left alone, and a fault of the
   // data here does not stop the run. A failing storage does: a column left
   // out by it would only stop the run later under another name. The next
-  // run adds what is still missing, in the same order.
+  // run adds what is still missing, in the same order. The three changes
+  // are one rewrite of the ledger, made under the last of their log lines.
   try {
     DoLog("Adding CTax to Appacc", true);
-    AddFieldtoTable(kOldLedgerTable, "CTax", "Money", 0, true);
     DoLog("Adding CTax to Appacc", false);
     DoLog("Adding Misc to Appacc", true);
-    AddFieldtoTable(kOldLedgerTable, "Misc", "Money", 0, true);
     DoLog("Adding Misc to Appacc", false);
     DoLog("Changing Reskeyno Appacc", true);
-    ChangeAFieldTypetoLongInteger(kOldLedgerTable, "Reskeyno");
+    tables::ChangeColumnsInOnePass(Database1, kOldLedgerTable, {{"CTax", "Money"}, {"Misc", "Money"}}, "Reskeyno");
     DoLog("Changing Reskeyno Appacc", false);
   } catch (const std::exception& error) {
     if (tables::isStorageFailure(error)) throw;

@@ -1,8 +1,9 @@
-// Sequential scan and append of a table of one million records (alpha 30,
-// long, money, date, logical) beside a plain read() of the same file in
-// 64 KiB chunks, the size the engine's scan reads ahead. Figures in records/s
-// and bytes/s (rates over CPU time, steadier than wall time on a shared
-// machine). The table is written once per run into a scratch folder.
+// Sequential scan (every field, two fields, the raw records) and append of a
+// table of one million records (alpha 30, long, money, date, logical) beside
+// a plain read() of the same file in 64 KiB chunks, the size the engine's
+// scan reads ahead. Figures in records/s and bytes/s (rates over CPU time,
+// steadier than wall time on a shared machine). The table is written once per
+// run into a scratch folder.
 
 #include <benchmark/benchmark.h>
 
@@ -144,6 +145,26 @@ void BM_ScanValues(benchmark::State& state) {
   setCounters(state, records, size * state.iterations());
 }
 
+// The records in table order, two of the five fields decoded (a long and a
+// date), as a caller that reads only those.
+void BM_ScanTwoFields(benchmark::State& state) {
+  const fs::path& db = sharedTable();
+  const auto size = fs::file_size(db);
+  std::uint64_t records = 0;
+  for (auto _ : state) {
+    TableReader table(hostStorage(), db);
+    const int count = *table.fieldIndex("Count"), day = *table.fieldIndex("Day");
+    Value first, second;
+    for (RecordCursor c = table.records(); c.next(); ++records) {
+      table.readValue(c.record(), count, first);
+      table.readValue(c.record(), day, second);
+      benchmark::DoNotOptimize(first);
+      benchmark::DoNotOptimize(second);
+    }
+  }
+  setCounters(state, records, size * state.iterations());
+}
+
 // The records in table order, the raw record only.
 void BM_ScanRecords(benchmark::State& state) {
   const fs::path& db = sharedTable();
@@ -172,6 +193,7 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainReadPerBlock)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanValues)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScanTwoFields)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -9,8 +9,12 @@ namespace dorven::tables {
 
 namespace {
 
-// Without building lowered copies: fields are looked up by name for every record.
 bool sameName(std::string_view a, std::string_view b) { return platform::equalIgnoringAsciiCase(a, b); }
+
+void lowerInto(std::string& into, std::string_view name) {
+  into.assign(name);
+  for (char& c : into) c = platform::lowerAscii(c);
+}
 
 std::string fieldNotFound(std::string_view name) { return "Field '" + std::string(name) + "' not found"; }
 
@@ -43,6 +47,7 @@ void Dataset::open() {
     bindFields();
   } catch (...) {
     fields_.clear();
+    byName_.clear();
     closeSource();
     throw;
   }
@@ -80,7 +85,14 @@ void Dataset::bindFields() {
   }
   for (std::size_t i = 0; i < calculatedDefs_.size(); ++i)
     fields_.push_back(std::make_unique<Field>(*this, calculatedDefs_[i], true, i));
+  byName_.clear();
+  for (const auto& field : fields_) {
+    lowerInto(nameKey_, field->fieldName());
+    byName_.emplace(nameKey_, field.get());
+  }
   row_.assign(columns_.size(), Variant());
+  deferred_.assign(columns_.size(), 0);
+  incoming_.assign(columns_.size(), 0);
   calculated_.assign(calculatedDefs_.size(), Variant());
 }
 
@@ -91,7 +103,10 @@ void Dataset::close() {
   hasRecord_ = false;
   eof_ = true;
   fields_.clear();
+  byName_.clear();
   row_.clear();
+  deferred_.clear();
+  incoming_.clear();
   calculated_.clear();
   closeSource();
   for (Dataset* detail : details_) detail->masterMoved();
@@ -100,9 +115,15 @@ void Dataset::close() {
 void Dataset::first() {
   if (!active_) throw DatabaseError("Cannot perform this operation on a closed dataset");
   state_ = State::Browse;
+  std::fill(incoming_.begin(), incoming_.end(), 0);
   hasRecord_ = readFirst(row_);
   eof_ = !hasRecord_;
-  if (!hasRecord_) std::fill(row_.begin(), row_.end(), Variant());
+  if (hasRecord_) {
+    std::swap(deferred_, incoming_);
+  } else {
+    std::fill(row_.begin(), row_.end(), Variant());
+    std::fill(deferred_.begin(), deferred_.end(), 0);
+  }
   afterMove();
 }
 
@@ -112,8 +133,10 @@ void Dataset::next() {
   if (eof_) return;
   // Read into the spare row and swap: a scan reuses two rows' buffers.
   spareRow_.resize(row_.size());
+  std::fill(incoming_.begin(), incoming_.end(), 0);
   if (readNext(spareRow_)) {
     std::swap(row_, spareRow_);
+    std::swap(deferred_, incoming_);
   } else {
     eof_ = true;
     return;
@@ -130,7 +153,27 @@ void Dataset::recordChanged(bool hasRecord, bool eof) {
   hasRecord_ = hasRecord;
   eof_ = eof;
   if (!hasRecord_) std::fill(row_.begin(), row_.end(), Variant());
+  std::fill(deferred_.begin(), deferred_.end(), 0);
   afterMove();
+}
+
+void Dataset::recordWritten() {
+  hasRecord_ = true;
+  eof_ = false;
+  std::fill(deferred_.begin(), deferred_.end(), 1);
+  afterMove();
+}
+
+void Dataset::loadColumn(std::size_t, Variant&) {
+  throw DatabaseError("Dataset deferred a column it cannot read");
+}
+
+void Dataset::loadDeferred() {
+  for (std::size_t i = 0; i < deferred_.size(); ++i)
+    if (deferred_[i]) {
+      loadColumn(i, row_[i]);
+      deferred_[i] = 0;
+    }
 }
 
 void Dataset::afterMove() {
@@ -158,15 +201,20 @@ Field& Dataset::fieldByName(std::string_view name) {
 }
 
 Field* Dataset::findField(std::string_view name) {
-  for (const auto& field : fields_)
-    if (sameName(field->fieldName(), name)) return field.get();
-  return nullptr;
+  lowerInto(nameKey_, name);
+  const auto found = byName_.find(nameKey_);
+  return found == byName_.end() ? nullptr : found->second;
 }
 
-const Variant& Dataset::fieldValue(const Field& field) const {
+const Variant& Dataset::fieldValue(const Field& field) {
   static const Variant blank;
   if (!active_ || (!hasRecord_ && state_ == State::Browse)) return blank;
-  return field.calculated_ ? calculated_[field.slot_] : row_[field.slot_];
+  if (field.calculated_) return calculated_[field.slot_];
+  if (deferred_[field.slot_]) {
+    loadColumn(field.slot_, row_[field.slot_]);
+    deferred_[field.slot_] = 0;
+  }
+  return row_[field.slot_];
 }
 
 void Dataset::setFieldValue(Field& field, const Variant& value) {
@@ -183,6 +231,7 @@ void Dataset::setFieldValue(Field& field, const Variant& value) {
                           std::to_string(converted.asText().size()) + " characters, the field holds " +
                           std::to_string(field.size()));
   row_[field.slot_] = std::move(converted);
+  deferred_[field.slot_] = 0;
 }
 
 void Dataset::linkDetail(Dataset& master, Dataset& detail) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tables/Field.h"
@@ -100,20 +101,32 @@ class Dataset {
   virtual void masterMoved() {}
   virtual void masterGone() {}
 
+  // While readFirst or readNext fills a row: the column is left out of it,
+  // to be read by loadColumn only when a field of the record asks for it.
+  void deferColumn(std::size_t column) { incoming_[column] = 1; }
+  // Reads the current record's column that the subclass deferred.
+  virtual void loadColumn(std::size_t column, Variant& into);
+  // Reads every deferred column of the current record, as writing it needs.
+  void loadDeferred();
+
   State state() const { return state_; }
   void setState(State state) { state_ = state; }
   // The current record's stored values, one per source column.
   std::vector<Variant>& row() { return row_; }
   bool hasRecord() const { return hasRecord_; }
-  // After a subclass changed the current record itself (append, post, delete).
+  // After a subclass changed the current record itself (append, post, delete),
+  // every column of the row set.
   void recordChanged(bool hasRecord, bool eof);
+  // After a subclass wrote a new record and made it current, every column
+  // deferred.
+  void recordWritten();
 
   static void linkDetail(Dataset& master, Dataset& detail);
   static void unlinkDetail(Dataset& master, Dataset& detail);
 
  private:
   friend class Field;
-  const Variant& fieldValue(const Field& field) const;
+  const Variant& fieldValue(const Field& field);
   void setFieldValue(Field& field, const Variant& value);
   void bindFields();
   void calculate();
@@ -131,8 +144,14 @@ class Dataset {
   State state_ = State::Inactive;
   std::vector<Column> columns_;
   std::vector<std::unique_ptr<Field>> fields_;
+  // The fields by their names in small letters (the first of a name), for
+  // the lookups every record makes; nameKey_ is reused for the name sought.
+  std::unordered_map<std::string, Field*> byName_;
+  std::string nameKey_;
   std::vector<Variant> row_;
   std::vector<Variant> spareRow_;  // next reads into it
+  std::vector<char> deferred_;     // per column of row_: not read yet (loadColumn)
+  std::vector<char> incoming_;     // the same for the row being read
   std::vector<Variant> calculated_;
   std::vector<Dataset*> details_;
   std::vector<Dataset*> masters_;

@@ -1,5 +1,7 @@
 #include "tables/EngineRowSource.h"
 
+#include <algorithm>
+
 #include "tables/FieldValue.h"
 #include "tables/TextConversionFailure.h"
 
@@ -17,19 +19,35 @@ EngineRowSource::EngineRowSource(platform::Storage& storage, const std::filesyst
     columns_.push_back(sql::ColumnInfo{toAnsi_.convert(field.name), kind, size});
   }
   row_.resize(columns_.size());
+  loaded_.assign(columns_.size(), 0);
+}
+
+bool EngineRowSource::loadsAtOnce(const engine::FieldDescriptor& field) const {
+  if (engine::isBlob(field.kind)) return true;
+  if (field.kind != engine::FieldKind::Alpha || toAnsi_.isIdentity()) return false;
+  const std::uint8_t* text = cursor_.record().data() + field.offset;
+  return std::any_of(text, text + field.size, [](std::uint8_t byte) { return byte >= 0x80; });
 }
 
 bool EngineRowSource::next() {
   if (!cursor_.next()) return false;
   const auto& fields = table_.header().fields;
-  table_.readRecord(cursor_.record(), stored_);
-  std::size_t i = 0;
-  try {
-    for (; i < fields.size(); ++i) assignFromStored(row_[i], stored_[i], fields[i].kind, toAnsi_);
-  } catch (const engine::TextConversionError& error) {
-    throw textConversionIn(file_, cursor_.recordNumber(), columns_[i].name, error);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    loaded_[i] = 0;
+    if (loadsAtOnce(fields[i])) load(i);
   }
   return true;
+}
+
+void EngineRowSource::load(std::size_t column) const {
+  const engine::FieldDescriptor& field = table_.header().fields[column];
+  table_.readValue(cursor_.record(), static_cast<int>(column), stored_);
+  try {
+    assignFromStored(row_[column], stored_, field.kind, toAnsi_);
+  } catch (const engine::TextConversionError& error) {
+    throw textConversionIn(file_, cursor_.recordNumber(), columns_[column].name, error);
+  }
+  loaded_[column] = 1;
 }
 
 std::unique_ptr<sql::RowSource> EngineSourceProvider::open(const std::string& tableName) {

@@ -24,19 +24,27 @@ class EngineRowSource : public sql::RowSource {
 
   const std::vector<sql::ColumnInfo>& columns() const override { return columns_; }
   bool next() override;
+  // Decodes the column of the current record when first asked for it.
   const sql::Value& value(std::size_t column) const override {
     assert(column < row_.size());
+    if (!loaded_[column]) load(column);
     return row_[column];
   }
 
  private:
+  // A column decoded when the row is reached: a blob (from the .MB) or a text
+  // that may not convert, so that a row fails as a whole, whatever is read of it.
+  bool loadsAtOnce(const engine::FieldDescriptor& field) const;
+  void load(std::size_t column) const;
+
   std::filesystem::path file_;
   engine::TableReader table_;
   engine::CodePageConverter toAnsi_;
   std::vector<sql::ColumnInfo> columns_;
   engine::RecordCursor cursor_;
-  std::vector<engine::Value> stored_;  // one record as the engine decodes it, reused
-  std::vector<sql::Value> row_;
+  mutable engine::Value stored_;  // one field as the engine decodes it, reused
+  mutable std::vector<sql::Value> row_;
+  mutable std::vector<char> loaded_;  // per column of the current record
 };
 
 // Opens the tables of one database by name, remembering the files it opened.

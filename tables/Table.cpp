@@ -106,15 +106,52 @@ void Table::closeSource() {
     for (const std::string& warning : writer->close()) database_->warn(warning);
 }
 
-void Table::decode(std::vector<Variant>& row) const {
+// A column waits unless it lives outside the record (a blob) or its text may
+// not convert: a record whose text does not convert fails when it is read,
+// whichever of its fields the caller then reads.
+bool Table::canDefer(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) const {
+  if (engine::isBlob(field.kind)) return false;
+  if (field.kind != engine::FieldKind::Alpha || toAnsi_->isIdentity()) return true;
+  const auto text = record.subspan(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.size));
+  return std::none_of(text.begin(), text.end(), [](std::uint8_t byte) { return byte >= 0x80; });
+}
+
+void Table::decode(std::vector<Variant>& row, bool defer) {
   const auto& fields = reader_->header().fields;
-  reader_->readRecord(cursor_->record(), storedRow_);
+  const std::span<const std::uint8_t> record = cursor_->record();
   row.resize(fields.size());
   std::size_t i = 0;
   try {
-    for (; i < fields.size(); ++i) assignFromStored(row[i], storedRow_[i], fields[i].kind, *toAnsi_);
+    for (; i < fields.size(); ++i) {
+      if (defer && canDefer(fields[i], record)) {
+        deferColumn(i);
+        continue;
+      }
+      reader_->readValue(record, static_cast<int>(i), storedValue_);
+      assignFromStored(row[i], storedValue_, fields[i].kind, *toAnsi_);
+    }
   } catch (const engine::TextConversionError& error) {
     throw textConversionIn(file_, position_, columns()[i].name, error);
+  }
+  // Last, once nothing can fail: the record the deferred columns come from.
+  if (defer) {
+    recordBytes_.assign(record.begin(), record.end());
+    bytesRecord_ = position_;
+    readsAppended_ = false;
+  }
+}
+
+void Table::loadColumn(std::size_t column, Variant& into) {
+  const engine::FieldDescriptor& field = reader_->header().fields[column];
+  if (readsAppended_) {
+    assignFromStored(into, appendedValues_[column], field.kind, *toAnsi_);
+    return;
+  }
+  reader_->readValue(recordBytes_, static_cast<int>(column), storedValue_);
+  try {
+    assignFromStored(into, storedValue_, field.kind, *toAnsi_);
+  } catch (const engine::TextConversionError& error) {
+    throw textConversionIn(file_, bytesRecord_, columns()[column].name, error);
   }
 }
 
@@ -126,11 +163,11 @@ std::optional<Variant> Table::masterKey() {
   return field->value();
 }
 
-bool Table::readMatching(std::vector<Variant>& row) {
-  if (master_ != nullptr) return readNextMatch(row);
+bool Table::readMatching(std::vector<Variant>& row, bool defer) {
+  if (master_ != nullptr) return readNextMatch(row, defer);
   if (!cursor_->next()) return false;
   position_ = cursor_->recordNumber();
-  decode(row);
+  decode(row, defer);
   return true;
 }
 
@@ -201,18 +238,12 @@ void Table::selectMatches(std::uint32_t fromRecord) {
   endMatch_ = static_cast<std::size_t>(last - masterIndex_.begin());
 }
 
-bool Table::readNextMatch(std::vector<Variant>& row) {
+bool Table::readNextMatch(std::vector<Variant>& row, bool defer) {
   if (nextMatch_ == endMatch_) return false;
   const IndexedRecord& match = masterIndex_[nextMatch_++];
   position_ = match.recordNumber;
-  if (decodedRecord_ == match.recordNumber) {
-    row = decodedRow_;
-  } else {
-    cursor_->moveTo(match.block, match.indexInBlock, match.recordNumber);
-    decode(row);
-    decodedRow_ = row;
-    decodedRecord_ = match.recordNumber;
-  }
+  cursor_->moveTo(match.block, match.indexInBlock, match.recordNumber);
+  decode(row, defer);
   return true;
 }
 
@@ -236,7 +267,6 @@ void Table::reopenReader() {
   masterIndex_.clear();
   masterIndexBuilt_ = false;
   nextMatch_ = endMatch_ = 0;
-  decodedRecord_.reset();
   reader_ = std::make_unique<engine::TableReader>(database_->storage(), file_);
   cursorStale_ = true;
   readerStale_ = false;
@@ -253,14 +283,14 @@ bool Table::readFirst(std::vector<Variant>& row) {
     if (!key_) return false;
     selectMatches(0);
   }
-  return readMatching(row);
+  return readMatching(row, true);
 }
 
 bool Table::readNext(std::vector<Variant>& row) {
   if (master_ != nullptr && !key_) return false;
   refreshIfChanged();
   if (cursorStale_) seekAfter(position_ + 1);
-  return readMatching(row);
+  return readMatching(row, true);
 }
 
 std::int64_t Table::countRecords() {
@@ -340,13 +370,15 @@ void Table::appendRecord(const std::vector<std::optional<Variant>>& values) {
       stored[i] = static_cast<std::int64_t>(writer.header().autoIncrement);
   endChange();
   setState(State::Browse);
-  row().resize(fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) row()[i] = fromStored(stored[i], fields[i].kind, *toAnsi_);
-  recordChanged(true, false);
+  // Read back only when a field asks: most appends are never read.
+  appendedValues_ = std::move(stored);
+  readsAppended_ = true;
+  recordWritten();
 }
 
 void Table::edit() {
   if (!active() || !hasRecord()) throw DatabaseError("No current record to edit");
+  loadDeferred();
   setState(State::Edit);
 }
 
@@ -364,7 +396,7 @@ void Table::cancel() {
   setState(State::Browse);
   seekAfter(position_);
   std::vector<Variant> row(columns().size());
-  if (readMatching(row)) this->row() = std::move(row);
+  if (readMatching(row, false)) this->row() = std::move(row);
   recordChanged(hasRecord(), eof());
 }
 
@@ -375,7 +407,7 @@ void Table::deleteRecord() {
   setState(State::Browse);
   seekAfter(position_);
   std::vector<Variant> row(columns().size());
-  bool found = readMatching(row);
+  bool found = readMatching(row, false);
   if (found) this->row() = std::move(row);
   recordChanged(found, !found);
 }

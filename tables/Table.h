@@ -29,7 +29,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/CodePage.h"
 #include "engine/TableCreation.h"
@@ -102,14 +104,17 @@ class Table : public Dataset {
   std::int64_t countRecords() override;
   void masterMoved() override;
   void masterGone() override;
+  void loadColumn(std::size_t column, Variant& into) override;
 
  private:
   void requireClosed(const char* what) const;
-  bool readMatching(std::vector<Variant>& row);
-  bool readNextMatch(std::vector<Variant>& row);
+  // `defer`: columns that can wait are read when a field asks (Dataset::deferColumn).
+  bool readMatching(std::vector<Variant>& row, bool defer);
+  bool readNextMatch(std::vector<Variant>& row, bool defer);
   void buildMasterIndex();
   void selectMatches(std::uint32_t fromRecord);
-  void decode(std::vector<Variant>& row) const;
+  void decode(std::vector<Variant>& row, bool defer);
+  bool canDefer(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) const;
   std::optional<Variant> masterKey();
   void seekAfter(std::uint32_t recordsBefore);
   void refreshIfChanged();
@@ -141,10 +146,13 @@ class Table : public Dataset {
   bool masterIndexBuilt_ = false;
   std::size_t nextMatch_ = 0;  // the master's records still to read: [nextMatch_, endMatch_)
   std::size_t endMatch_ = 0;
-  // The last record read under a master, decoded: master moves often come back to it.
-  std::optional<std::uint32_t> decodedRecord_;
-  mutable std::vector<engine::Value> storedRow_;  // reused by decode, for its texts' buffers
-  std::vector<Variant> decodedRow_;
+  // The current record as stored, for its deferred columns; its number. Or,
+  // when the current record is the one just appended, its values.
+  std::vector<std::uint8_t> recordBytes_;
+  std::uint32_t bytesRecord_ = 0;
+  std::vector<engine::Value> appendedValues_;
+  bool readsAppended_ = false;
+  engine::Value storedValue_;  // reused by loadColumn
 
   std::filesystem::path file_;
   std::unique_ptr<engine::TableReader> reader_;

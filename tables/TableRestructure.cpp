@@ -1,11 +1,13 @@
 #include "tables/TableRestructure.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include "engine/FamilyRewrite.h"
 #include "engine/Restructure.h"
 #include "engine/TableReader.h"
+#include "platform/AsciiCase.h"
 #include "tables/DatabaseError.h"
 #include "tables/OpenTables.h"
 #include "tables/Query.h"
@@ -103,6 +105,69 @@ std::string inTableCodePage(Database& database, const std::filesystem::path& fil
   return engine::CodePageConverter(kAnsiCodePage, tableCodePage(table.header())).convert(name);
 }
 
+// The definition `change` makes of `definition`, a field of a table with `header`.
+void applyChange(engine::FieldDefinition& definition, const FieldChangeRecord& change, const engine::TableHeader& header) {
+  const LogicalType current = logicalTypeOf(definition.kind);
+  const std::uint16_t type = change.FieldType != 0 ? change.FieldType : current.type;
+  const std::uint16_t subType = change.SubType != 0 ? change.SubType : current.subType;
+  const std::uint16_t units1 = change.Length != 0 ? change.Length : firstUnits(definition);
+  const std::uint16_t units2 = change.Precision != 0 ? change.Precision : secondUnits(definition);
+  std::optional<FieldKind> kind = kindOf(type, subType);
+  if (!kind)
+    throw DatabaseError("No field kind has logical type " + std::to_string(type) + " and sub-type " +
+                        std::to_string(subType));
+  if (change.Name[0] != '\0') {
+    engine::CodePageConverter toTable(kAnsiCodePage, tableCodePage(header));
+    definition.name = toTable.convert(std::string(change.Name, strnlen(change.Name, sizeof change.Name)));
+  }
+  definition.kind = *kind;
+  definition.sizeByte = sizeByteOf(*kind, units1, units2);
+}
+
+FieldChangeRecord toLongInteger() {
+  FieldChangeRecord change;
+  change.FieldType = logical::kInt32;
+  return change;
+}
+
+// The field ALTER TABLE ... ADD makes of `column`, named in the table's code page.
+engine::FieldDefinition addedDefinition(const engine::TableHeader& header, const AddedColumn& column) {
+  const sql::Query statement(addFieldStatement("T", column.name, column.sqlType, column.size, true));
+  const auto& add = std::get<sql::AddColumn>(statement.alterTable().actions.at(0));
+  const FieldKind kind = fieldKindOf(add.type.kind);
+  const int sizeByte = kind == FieldKind::Bcd ? add.type.scale : sizeByteFor(kind, add.type.size);
+  return {engine::CodePageConverter(kAnsiCodePage, tableCodePage(header)).convert(add.name), kind, sizeByte};
+}
+
+// The fields of the table after the changes ChangeColumnsInOnePass makes, or
+// nothing when there is none to make.
+std::optional<std::vector<engine::NewField>> changedFields(const engine::TableHeader& header,
+                                                           const std::vector<AddedColumn>& added,
+                                                           std::string_view longInteger) {
+  std::vector<engine::NewField> fields = engine::currentFields(header);
+  bool changed = false;
+  for (const AddedColumn& column : added) {
+    engine::FieldDefinition definition = addedDefinition(header, column);
+    const bool present = std::any_of(fields.begin(), fields.end(), [&](const engine::NewField& f) {
+      return platform::lowerAscii(f.definition.name) == platform::lowerAscii(definition.name);
+    });
+    if (present) continue;
+    fields.push_back(engine::NewField{std::move(definition), std::nullopt});
+    changed = true;
+  }
+  const engine::CodePageConverter toAnsi(tableCodePage(header), kAnsiCodePage);
+  for (engine::NewField& field : fields) {
+    if (!platform::equalIgnoringAsciiCase(toAnsi.convert(field.definition.name), longInteger)) continue;
+    if (fieldTypeOf(field.definition.kind) != FieldType::Integer) {
+      applyChange(field.definition, toLongInteger(), header);
+      changed = true;
+    }
+    break;
+  }
+  if (!changed) return std::nullopt;
+  return fields;
+}
+
 }  // namespace
 
 void alterTable(Database& database, const sql::AlterTableStatement& statement) {
@@ -155,9 +220,7 @@ void ChangeAFieldTypetoLongInteger(Database& database, std::string_view tableNam
     table.close();
     table.setExclusive(true);
     table.open();
-    FieldChangeRecord change;
-    change.FieldType = logical::kInt32;
-    ChangeField(table, table.fieldByName(fieldName), change);
+    ChangeField(table, table.fieldByName(fieldName), toLongInteger());
     table.close();
   } catch (const std::exception& error) {
     // Missing table or field, values that do not convert: the column stays
@@ -167,28 +230,37 @@ void ChangeAFieldTypetoLongInteger(Database& database, std::string_view tableNam
   }
 }
 
+void ChangeColumnsInOnePass(Database& database, std::string_view tableName, const std::vector<AddedColumn>& added,
+                            std::string_view longInteger) {
+  try {
+    std::filesystem::path file;
+    std::optional<std::vector<engine::NewField>> fields;
+    {
+      Table table(database, std::string(tableName));
+      table.open();
+      file = table.file();
+      fields = changedFields(table.header(), added, longInteger);
+    }
+    if (!fields) return;
+    rewriteClosedTable(database, file, [&] { return engine::restructureTable(database.storage(), file, *fields); });
+    return;
+  } catch (const std::exception& error) {
+    if (isStorageFailure(error)) throw;
+  }
+  // The one rewrite left the table as it was: find out change by change
+  // which ones the data allows.
+  for (const AddedColumn& column : added)
+    AddFieldtoTable(database, tableName, column.name, column.sqlType, column.size, true);
+  ChangeAFieldTypetoLongInteger(database, tableName, longInteger);
+}
+
 void ChangeField(Table& table, const Field& field, FieldChangeRecord change) {
   if (!table.active()) throw DatabaseError("Table must be opened to restructure");
   if (!table.exclusive()) throw DatabaseError("Table must be opened exclusively to restructure");
   if (field.calculated()) throw DatabaseError("Field '" + field.fieldName() + "' is not stored in the table");
 
   std::vector<engine::NewField> fields = engine::currentFields(table.header());
-  engine::FieldDefinition& definition = fields.at(table.columnOf(field)).definition;
-  const LogicalType current = logicalTypeOf(definition.kind);
-  const std::uint16_t type = change.FieldType != 0 ? change.FieldType : current.type;
-  const std::uint16_t subType = change.SubType != 0 ? change.SubType : current.subType;
-  const std::uint16_t units1 = change.Length != 0 ? change.Length : firstUnits(definition);
-  const std::uint16_t units2 = change.Precision != 0 ? change.Precision : secondUnits(definition);
-  std::optional<FieldKind> kind = kindOf(type, subType);
-  if (!kind)
-    throw DatabaseError("No field kind has logical type " + std::to_string(type) + " and sub-type " +
-                        std::to_string(subType));
-  if (change.Name[0] != '\0') {
-    engine::CodePageConverter toTable(kAnsiCodePage, tableCodePage(table.header()));
-    definition.name = toTable.convert(std::string(change.Name, strnlen(change.Name, sizeof change.Name)));
-  }
-  definition.kind = *kind;
-  definition.sizeByte = sizeByteOf(*kind, units1, units2);
+  applyChange(fields.at(table.columnOf(field)).definition, change, table.header());
 
   const std::filesystem::path file = table.file();
   Database& database = table.database();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tables/Database.h"
 #include "tables/Table.h"
@@ -55,6 +56,23 @@ void AddFieldtoTable(Database& database, std::string_view tableName, std::string
 // the table as it was without a word; a storage failure (an I/O error, the
 // table held by another open) is thrown, the table as it was.
 void ChangeAFieldTypetoLongInteger(Database& database, std::string_view tableName, std::string_view fieldName);
+
+// A column as AddFieldtoTable adds it.
+struct AddedColumn {
+  std::string_view name;
+  std::string_view sqlType;
+  std::int32_t size = 0;
+};
+
+// What AddFieldtoTable for each of `added`, in order, and then
+// ChangeAFieldTypetoLongInteger for `longInteger` do, in one rewrite of the
+// table and one rebuild of its indexes: a column the table has already, or one
+// that is a 32-bit integer already, is passed over, and the table ends as those
+// calls one after the other leave it. When the one rewrite fails for the
+// data's sake (the table untouched), the changes are made one by one, so that
+// each that can be made still is. A storage failure is thrown, as by those calls.
+void ChangeColumnsInOnePass(Database& database, std::string_view tableName, const std::vector<AddedColumn>& added,
+                            std::string_view longInteger);
 
 // Changes one field of `table`, which must be open exclusively, as `change`
 // says, and has the engine rewrite the table converting the stored values;

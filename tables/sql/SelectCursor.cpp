@@ -64,17 +64,18 @@ class FilterCursor : public RowSource {
     while (source_->next()) {
       if (statement_->where && !evaluate(*statement_->where, *source_, binding_).asLogical())
         continue;
-      for (std::size_t i = 0; i < row_.size(); ++i)
-        row_[i] = statement_->allColumns ? source_->value(i)
-                                         : evaluate(*statement_->items[i].expression, *source_, binding_);
+      if (!statement_->allColumns)
+        for (std::size_t i = 0; i < row_.size(); ++i)
+          row_[i] = evaluate(*statement_->items[i].expression, *source_, binding_);
       return true;
     }
     return false;
   }
 
+  // All columns are the source's own, read only when asked for.
   const Value& value(std::size_t column) const override {
     assert(column < row_.size());
-    return row_[column];
+    return statement_->allColumns ? source_->value(column) : row_[column];
   }
 
  private:
