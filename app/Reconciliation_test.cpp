@@ -327,7 +327,7 @@ TEST_F(ReconciliationRunTest, TheRunLogsTheSummaryAndWarningsAndWritesTheReport)
                           "Finished Reconciliation report: D:\\NEW\\dorvenconv-report.txt 14:03:27",
                           "WARNING APPRES: 0 records where the version 2 rows give 1 (1 missing, not explained by "
                           "the rows passed over)"));
-  std::ifstream file(new_ / "dorvenconv-report.txt");
+  std::ifstream file(new_ / "dorvenconv-report.txt", std::ios::binary);
   std::stringstream report;
   report << file.rdbuf();
   EXPECT_THAT(report.str(), HasSubstr("APPRES (from APPRES.DB)  NOT BALANCED\r\n"));
@@ -352,7 +352,7 @@ TEST_F(ReconciliationRunTest, ASideTableMissingFromTheOldFolderIsNamedAsSkipped)
   EXPECT_THAT(main.Memo1.lines(),
               ::testing::Contains("Finished Reconciliation: skipped, not in the version 2 folder: APPNOK.DB (the "
                                   "version 4 tables stay empty) 14:03:27"));
-  std::ifstream file(new_ / "dorvenconv-report.txt");
+  std::ifstream file(new_ / "dorvenconv-report.txt", std::ios::binary);
   std::stringstream report;
   report << file.rdbuf();
   EXPECT_THAT(report.str(), HasSubstr("Tables skipped, not in the version 2 folder: APPNOK.DB (the version 4 tables "
@@ -392,7 +392,7 @@ TEST_F(ReconciliationRunTest, ATableItCannotReadEndsTheReconciliationWithAWarnin
   EXPECT_FALSE(main.LastReconciliation().has_value());
   EXPECT_EQ(main.LastRunEnd().outcome, RunOutcome::CheckNotCompleted);
   EXPECT_TRUE(main.LastRunEnd().reportWritten);
-  std::ifstream file(new_ / "dorvenconv-report.txt");
+  std::ifstream file(new_ / "dorvenconv-report.txt", std::ios::binary);
   std::stringstream report;
   report << file.rdbuf();
   EXPECT_THAT(report.str(), HasSubstr("\r\nThe reconciliation could not be completed: " + main.LastRunEnd().cause));

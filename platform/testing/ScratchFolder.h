@@ -33,16 +33,18 @@ class ScratchFolder {
 
   const std::filesystem::path& path() const { return path_; }
 
-  // Writes a file (and any folders above it) below the scratch folder.
+  // Writes a file (and any folders above it) below the scratch folder. The
+  // relative path may join its names with '/'; the path returned is spelled
+  // as the host spells paths, as the program builds them.
   std::filesystem::path file(const std::filesystem::path& relative, const std::string& content = "") const {
-    const std::filesystem::path full = path_ / relative;
+    const std::filesystem::path full = (path_ / relative).make_preferred();
     std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << content;
     return full;
   }
 
   std::filesystem::path folder(const std::filesystem::path& relative) const {
-    const std::filesystem::path full = path_ / relative;
+    const std::filesystem::path full = (path_ / relative).make_preferred();
     std::filesystem::create_directories(full);
     return full;
   }
