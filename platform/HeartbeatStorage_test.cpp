@@ -49,6 +49,7 @@ TEST(HeartbeatStorageTest, EveryOperationBeatsOnceAndIsPassedOn) {
          storage.rename(file, scratch.path() / "U.DB");
        }},
       {"syncFolder", [&] { storage.syncFolder(scratch.path()); }},
+      {"heldOpenByAnother", [&] { EXPECT_FALSE(storage.heldOpenByAnother(scratch.path() / "NONE.DB")); }},
       {"remove", [&] { storage.remove(scratch.path() / "U.DB"); }},
   };
   for (const auto& op : operations) {
