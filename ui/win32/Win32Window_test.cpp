@@ -193,16 +193,25 @@ TEST_F(Win32WindowTest, ShowsEveryControlWithItsClassAndCaptionWhereTMainPlacesI
       {&main_.DateTimePicker2, {2015, 5, 0, 11, 0, 0, 0, 0}},
       {&main_.DateTimePicker3, {2015, 5, 0, 11, 0, 0, 0, 0}}};
   for (const auto& [picker, date] : dates) {
-    HWND shown = childAt(window, "SysDateTimePick32", expectedPlace(*picker))->handle;
+    const auto shown = childAt(window, "SysDateTimePick32", expectedPlace(*picker));
+    ASSERT_TRUE(shown) << picker->name();
     SYSTEMTIME got{};
-    ASSERT_EQ(SendMessageW(shown, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&got)), GDT_VALID);
+    ASSERT_EQ(SendMessageW(shown->handle, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&got)), GDT_VALID);
     EXPECT_EQ(std::tuple(got.wYear, got.wMonth, got.wDay), std::tuple(date.wYear, date.wMonth, date.wDay))
         << picker->name();
   }
   SYSTEMTIME range[2]{};
   const auto start = childAt(window, "SysDateTimePick32", expectedPlace(main_.DateTimePicker1));
+  ASSERT_TRUE(start);
   EXPECT_TRUE(SendMessageW(start->handle, DTM_GETRANGE, 0, reinterpret_cast<LPARAM>(range)) & GDTR_MAX);
   EXPECT_EQ(std::tuple(range[1].wYear, range[1].wMonth, range[1].wDay), std::tuple(9999, 11, 30));
+  // A date the user picks goes back to TMain.
+  NMDATETIMECHANGE change{};
+  change.nmhdr = {start->handle, static_cast<UINT_PTR>(GetDlgCtrlID(start->handle)), DTN_DATETIMECHANGE};
+  change.dwFlags = GDT_VALID;
+  change.st = {2016, 2, 0, 29, 0, 0, 0, 0};
+  SendMessageW(window, WM_NOTIFY, change.nmhdr.idFrom, reinterpret_cast<LPARAM>(&change));
+  EXPECT_EQ(DateToText(main_.DateTimePicker1.date()), "29/02/2016");
 
   // "MS Sans Serif" (or what stands for it) at a fixed 11 pixels; bold where TMain says.
   for (const auto& [caption, weight] :
@@ -291,7 +300,9 @@ TEST_F(Win32WindowTest, ConvertsASampleFolderThroughTheRealControls) {
   EXPECT_EQ(main_.Memo1.lines().back(), "Finished Converting 14:03:27");
   EXPECT_EQ(textOf(log()), joined(main_.Memo1.lines()));
   for (const app::ProgressBar* bar : {&main_.ProgressBar1, &main_.ProgressBar2}) {
-    HWND shown = childAt(window_.handle(), "msctls_progress32", expectedPlace(*bar))->handle;
+    const auto found = childAt(window_.handle(), "msctls_progress32", expectedPlace(*bar));
+    ASSERT_TRUE(found) << bar->name();
+    HWND shown = found->handle;
     EXPECT_EQ(SendMessageW(shown, PBM_GETPOS, 0, 0), bar->position()) << bar->name();
     EXPECT_EQ(SendMessageW(shown, PBM_GETRANGE, FALSE, 0), bar->max()) << bar->name();
     EXPECT_EQ(IsWindowVisible(shown) != FALSE, bar->visible()) << bar->name();
