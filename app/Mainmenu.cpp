@@ -27,9 +27,12 @@ constexpr TextStyle kCentred{.centred = true};
 
 // Version 2 data: the residents table without the standard charges table
 // that only version 4 has.
+// A residents table that a killed run left mid-rewrite is there: its journal
+// proves it, and the run's recovery puts it back before anything reads it.
 bool holdsVersion2Data(platform::Storage& storage, const platform::DriveMap& drives,
                        const std::string& folderWithBackslash) {
-  return FileExistsAt(storage, drives, folderWithBackslash + "appres.db") &&
+  return (FileExistsAt(storage, drives, folderWithBackslash + "appres.db") ||
+          FileExistsAt(storage, drives, folderWithBackslash + "appres.dvjournal")) &&
          !FileExistsAt(storage, drives, folderWithBackslash + "appchgst.db");
 }
 

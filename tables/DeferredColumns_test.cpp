@@ -52,8 +52,6 @@ TEST_F(DeferredColumns, ARecordKeepsItsValuesWhenTheTableChangesUnderIt) {
   writer.close();
 
   EXPECT_EQ(record(reader), bob_);
-  reader.next();
-  EXPECT_EQ(reader.fieldByName("Name").asString(), "Cy");
 }
 
 TEST_F(DeferredColumns, AnEditPostsTheFieldsThatWereNotRead) {

@@ -183,7 +183,9 @@ TEST(CrashSurvivalTest, KilledAtAnyFileOperationTheOldDataSurvivesAndASecondRunF
   ASSERT_GE(onOld.size(), 40u) << "the run changed the old folder less than expected";
   std::vector<Operation> points = spread(onOld, kOldFolderPoints);
   const std::vector<Operation> swaps = ledgerSwaps(onOld);
-  ASSERT_GE(swaps.size(), 6u) << "the column changes of the ledger moved fewer files than expected";
+  // The column changes are one rewrite of the ledger's family: its table and
+  // index files put in place, the rewrite's own files removed.
+  ASSERT_GE(swaps.size(), 4u) << "the column changes of the ledger moved fewer files than expected";
   for (const Operation& swap : swaps)
     if (std::none_of(points.begin(), points.end(), [&](const Operation& p) { return p.line == swap.line; }))
       points.push_back(swap);
