@@ -133,6 +133,8 @@ bool DriveFolderDialog::choose(const std::string& drivePath) {
   } catch (const std::exception&) {
     return false;
   }
+  // The chooser shows the drives only; a network folder is not among them.
+  if (path.isNetwork()) return false;
   QTreeWidgetItem* item = nullptr;
   for (int i = 0; i < tree_->topLevelItemCount() && item == nullptr; ++i)
     if (tree_->topLevelItem(i)->data(0, kDriveRole).toChar() == QLatin1Char(path.drive)) item = tree_->topLevelItem(i);
