@@ -55,6 +55,10 @@ void TMain::ArchiveResidents(const Control*) {
     }
     DoLog("Archiving", false);
   } catch (...) {
+    // The selection is done with once the step has failed; left open, it
+    // would keep the residents table's file from being replaced or deleted
+    // on Windows.
+    Query4.close();
     SetCursor(Cursor::Normal);
     throw;
   }

@@ -368,6 +368,8 @@ TEST_F(ArchiveResidentsTest, AFailedMoveIsUndoneAndEndsTheStepAndRecordsNoCutOff
     EXPECT_EQ(archivedUpTo(), "");
     EXPECT_THAT(moveLeftovers(), IsEmpty());
     EXPECT_EQ(main.CurrentCursor(), app::Cursor::Normal);
+    // Left open, the selection would hold the residents table's file.
+    EXPECT_FALSE(main.Query4.active());
   }
 }
 
