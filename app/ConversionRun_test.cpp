@@ -229,7 +229,7 @@ TEST_F(ConversionRunTest, NoToEitherQuestionTouchesNothing) {
   for (int declined = 0; declined < 2; ++declined) {
     SCOPED_TRACE(declined == 0 ? "earlier conversion" : "deletion");
     main_.reset();
-    fs::remove_all(newDir());
+    platform::testing::removeTree(newDir());
     scratch_.file("d/NEW/DORVENP.INI", "[Conversions]\r\nTo Ledvia=01/01/2016\r\n");
     scratch_.file("d/NEW/MINE.DB", "mine");
     TMain& window = readyWindow();
@@ -271,7 +271,7 @@ TEST_F(ConversionRunTest, TheDeletionQuestionSaysWhatWouldGoAndNoKeepsEveryByte)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     main_.reset();
-    fs::remove_all(newDir());
+    platform::testing::removeTree(newDir());
     for (const char* file : c.files) scratch_.file(fs::path("d/NEW") / file, std::string("content of ") + file);
     scratch_.file("d/NEW/SUB/letter.doc", "in a sub-folder");
     fs::permissions(scratch_.file("d/NEW/kept.doc", "read-only"), kReadOnly);
@@ -351,7 +351,7 @@ TEST_F(ConversionRunTest, TargetNotReadyEndsTheClickWithAReasonInTheLogAndOnABox
     if (c.removeTemplate != nullptr) {
       fs::rename(templates_ / c.removeTemplate, aside);
     } else {
-      fs::remove_all(newDir());
+      platform::testing::removeTree(newDir());
     }
     window.ConvertBtn.click();
     EXPECT_EQ(window.LastClickResult(), ClickResult::TargetNotReady);

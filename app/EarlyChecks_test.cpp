@@ -18,6 +18,7 @@
 #include "platform/NameCase.h"
 #include "platform/Storage.h"
 #include "platform/testing/FolderContents.h"
+#include "platform/testing/ScratchFolder.h"
 #include "sample/SampleFolder.h"
 #include "templates/Schema.h"
 #include "templates/TemplateWriter.h"
@@ -99,7 +100,7 @@ TEST_F(EarlyChecksTest, EachRefusalIsShownAndLeavesTheOldFolderAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(newDir());
+    platform::testing::removeTree(newDir());
     main_.reset();
     TMain& window = readyWindow();
     const auto before = contentsOf(old_);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,18 @@ class LedgerColumnChangesTest : public MainFixture {
   void writeOldFolder() {
     for (const auto& entry : fs::directory_iterator(old_)) fs::remove_all(entry.path());
     sample::writeSampleFolder(old_, {.residents = 5, .seed = 0});  // keyed, the ledger indexed on Reskeyno
+  }
+
+  // The old ledger's header, its file closed again before the run: Windows
+  // counts a table open anywhere, this process included, as held.
+  engine::TableHeader ledgerHeader() const {
+    return engine::TableReader(platform::hostStorage(), old_ / "APPACC.DB").header();
+  }
+
+  static int fieldIndexOf(const engine::TableHeader& header, const std::string& name) {
+    for (std::size_t i = 0; i < header.fields.size(); ++i)
+      if (header.fields[i].name == name) return static_cast<int>(i);
+    throw std::runtime_error("no field " + name);
   }
 
   void useStorage(TMain& window, platform::Storage& storage) {
@@ -160,14 +173,14 @@ TEST_F(LedgerColumnChangesTest, AFailureAtAnyWriteEndsTheRunAndTheNextRunFinishe
 // index on Reskeyno, without a warning.
 TEST_F(LedgerColumnChangesTest, TheLedgersValidityChecksAndIndexAreKeptThroughTheRun) {
   ASSERT_TRUE(fs::exists(old_ / "APPACC.X02"));
-  const engine::TableReader before(platform::hostStorage(), old_ / "APPACC.DB");
-  const int reskeyno = *before.fieldIndex("Reskeyno"), amount = *before.fieldIndex("Amount");
+  const engine::TableHeader before = ledgerHeader();
+  const int reskeyno = fieldIndexOf(before, "Reskeyno"), amount = fieldIndexOf(before, "Amount");
   const std::vector<engine::validitytest::FieldChecks> checks = {
       {.field = reskeyno, .required = true, .minimum = engine::Value{std::int64_t{1}},
        .maximum = engine::Value{std::int64_t{32000}}, .defaultValue = engine::Value{std::int64_t{-1}}},
       {.field = amount, .minimum = engine::Value{-50000.0}, .maximum = engine::Value{50000.0}},
   };
-  writeValidity(engine::validitytest::validityFile(before.header(), checks, 0x09));
+  writeValidity(engine::validitytest::validityFile(before, checks, 0x09));
   TMain& window = readyWindow();
   window.ConvertBtn.click();
   ASSERT_EQ(window.LastClickResult(), ClickResult::Completed);
@@ -193,9 +206,9 @@ TEST_F(LedgerColumnChangesTest, TheLedgersValidityChecksAndIndexAreKeptThroughTh
 // Reskeyno is kept.
 TEST_F(LedgerColumnChangesTest, WhatTheChangesCannotKeepIsAWarningInTheLog) {
   ASSERT_TRUE(fs::exists(old_ / "APPACC.X02"));
-  const engine::TableReader before(platform::hostStorage(), old_ / "APPACC.DB");
+  const engine::TableHeader before = ledgerHeader();
   writeValidity(engine::validitytest::validityFile(
-      before.header(), {{.field = *before.fieldIndex("Reskeyno"), .lookupTable = "APPRES.DB"}}, 0x09));
+      before, {{.field = fieldIndexOf(before, "Reskeyno"), .lookupTable = "APPRES.DB"}}, 0x09));
   TMain& window = readyWindow();
   window.ConvertBtn.click();
   ASSERT_EQ(window.LastClickResult(), ClickResult::Completed);

@@ -11,6 +11,15 @@
 
 namespace dorven::platform::testing {
 
+// Removes a folder with all it holds. Windows deletes no file that has the
+// read-only attribute, so every entry is made writable first.
+inline void removeTree(const std::filesystem::path& folder) {
+  if (!std::filesystem::exists(folder)) return;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  std::filesystem::remove_all(folder);
+}
+
 class ScratchFolder {
  public:
   // A name no other test process takes: creating an existing folder fails.
