@@ -96,7 +96,7 @@ TEST_F(EarlyChecksTest, EachRefusalIsShownAndLeavesTheOldFolderAsItWas) {
          useTargetStorage(window, fullDisk);
        },
        ClickResult::TargetNotReady,
-       "T" + notPrepared + (d_ / "NEW/Appwait.DB").string() + ": write failed: No space left on device", true},
+       "T" + notPrepared + (d_ / "NEW" / "Appwait.DB").string() + ": write failed: No space left on device", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
