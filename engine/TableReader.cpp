@@ -48,15 +48,25 @@ void assignText(Value& into, std::string_view text) {
     into.emplace<std::string>(text);
 }
 
+// Stores in place when `into` holds the same kind already, as it does for
+// every record after the first of a scan: no reset of the variant.
+template <typename T>
+inline void assignHeld(Value& into, T value) {
+  if (auto* held = std::get_if<T>(&into))
+    *held = std::move(value);
+  else
+    into.emplace<T>(std::move(value));
+}
+
 // Integers are kept as 64 bits whatever their stored width.
 template <typename T>
 inline void assignDecoded(Value& into, const std::optional<T>& decoded) {
   if (!decoded)
     into.emplace<std::monostate>();
   else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    into.emplace<std::int64_t>(*decoded);
+    assignHeld<std::int64_t>(into, *decoded);
   else
-    into.emplace<T>(*decoded);
+    assignHeld<T>(into, *decoded);
 }
 
 // A field whose value lives in the record itself (every kind but the blobs).
@@ -177,14 +187,9 @@ bool RecordCursor::loadNextBlock() {
   return false;
 }
 
-bool RecordCursor::next() {
+bool RecordCursor::nextFromNextBlock() {
   if (started_) ++recordNumber_;
   started_ = true;
-  if (indexInBlock_ >= 0 && indexInBlock_ + 1 < recordsInBlock_) {
-    ++indexInBlock_;
-    record_ = ConstBlockView(blockData_, recordSize_).recordAt(indexInBlock_);
-    return true;
-  }
   if (loadNextBlock()) {
     record_ = ConstBlockView(blockData_, recordSize_).recordAt(indexInBlock_);
     return true;

@@ -33,7 +33,17 @@ class RecordCursor {
   // Moves to the next record; false after the last. Throws CorruptFileError on a
   // damaged block, a looping chain, or a chain whose records, when it ends,
   // are not as many as the header counts.
-  bool next();
+  bool next() {
+    // The step to the next record of the block held, inline: a scan takes it
+    // for every record, and the records of a block lie one after another.
+    if (indexInBlock_ >= 0 && indexInBlock_ + 1 < recordsInBlock_) {
+      ++recordNumber_;
+      ++indexInBlock_;
+      record_ += recordSize_;
+      return true;
+    }
+    return nextFromNextBlock();
+  }
   std::span<const std::uint8_t> record() const { return {record_, recordSize_}; }
   std::uint32_t recordNumber() const { return recordNumber_; }  // 0-based, in table order
   // Where the current record lives: its data block and place in that block.
@@ -47,6 +57,7 @@ class RecordCursor {
   void moveTo(std::uint16_t block, int index, std::uint32_t recordNumber);
 
  private:
+  bool nextFromNextBlock();
   bool loadNextBlock();
   // Makes `block` the current one, reading it (and, when `readAhead`, the
   // blocks after it, which a chain in file order visits next) unless held.

@@ -46,8 +46,7 @@ void Dataset::open() {
   try {
     bindFields();
   } catch (...) {
-    fields_.clear();
-    byName_.clear();
+    forgetFields();
     closeSource();
     throw;
   }
@@ -63,8 +62,15 @@ void Dataset::open() {
   }
 }
 
-void Dataset::bindFields() {
+void Dataset::forgetFields() {
   fields_.clear();
+  byName_.clear();
+  foundNames_.clear();
+  nextFoundName_ = 0;
+}
+
+void Dataset::bindFields() {
+  forgetFields();
   if (defs_.empty()) {
     for (std::size_t i = 0; i < columns_.size(); ++i)
       fields_.push_back(std::make_unique<Field>(*this, FieldDef{columns_[i].name, columns_[i].type, columns_[i].size},
@@ -85,7 +91,6 @@ void Dataset::bindFields() {
   }
   for (std::size_t i = 0; i < calculatedDefs_.size(); ++i)
     fields_.push_back(std::make_unique<Field>(*this, calculatedDefs_[i], true, i));
-  byName_.clear();
   for (const auto& field : fields_) {
     lowerInto(nameKey_, field->fieldName());
     byName_.emplace(nameKey_, field.get());
@@ -102,8 +107,7 @@ void Dataset::close() {
   state_ = State::Inactive;
   hasRecord_ = false;
   eof_ = true;
-  fields_.clear();
-  byName_.clear();
+  forgetFields();
   row_.clear();
   deferred_.clear();
   incoming_.clear();
@@ -201,9 +205,24 @@ Field& Dataset::fieldByName(std::string_view name) {
 }
 
 Field* Dataset::findField(std::string_view name) {
+  // Looked for from the one after the last found: a loop asking in the same
+  // order each record finds each name at the first look.
+  const std::size_t kept = foundNames_.size();
+  for (std::size_t looked = 0, at = nextFoundName_; looked < kept; ++looked, ++at) {
+    if (at == kept) at = 0;
+    if (foundNames_[at].spelt == name) {
+      nextFoundName_ = at + 1;
+      return foundNames_[at].field;
+    }
+  }
   lowerInto(nameKey_, name);
   const auto found = byName_.find(nameKey_);
-  return found == byName_.end() ? nullptr : found->second;
+  if (found == byName_.end()) return nullptr;
+  if (kept < kFoundNamesKept) {
+    foundNames_.push_back(FoundName{std::string(name), found->second});
+    nextFoundName_ = kept + 1;
+  }
+  return found->second;
 }
 
 const Variant& Dataset::fieldValue(const Field& field) {

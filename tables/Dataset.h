@@ -148,6 +148,17 @@ class Dataset {
   // the lookups every record makes; nameKey_ is reused for the name sought.
   std::unordered_map<std::string, Field*> byName_;
   std::string nameKey_;
+  // The first names found, as the caller spelt them: a record loop asks for
+  // the same few names every record, and an exact match needs no folding
+  // and no hashing.
+  struct FoundName {
+    std::string spelt;
+    Field* field = nullptr;
+  };
+  static constexpr std::size_t kFoundNamesKept = 32;
+  std::vector<FoundName> foundNames_;
+  std::size_t nextFoundName_ = 0;
+  void forgetFields();
   std::vector<Variant> row_;
   std::vector<Variant> spareRow_;  // next reads into it
   std::vector<char> deferred_;     // per column of row_: not read yet (loadColumn)
