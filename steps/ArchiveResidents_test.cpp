@@ -462,6 +462,48 @@ TEST_F(ArchiveResidentsTest, ACrashAtAnyPointIsCompletedOrUndoneByTheNextRecover
   }
 }
 
+// A crash can leave the residents table mid-rewrite: APPRES.DB gone, its
+// journal there. The folder is still the old data, so choosing it is not
+// refused, and the recovery puts the table back with every resident.
+TEST_F(ArchiveResidentsTest, AFolderLeftWithTheResidentsTableMidRewriteIsStillTheOldData) {
+  auto residentsTableMidRewrite = [this] {
+    bool journal = false;
+    for (const auto& entry : fs::directory_iterator(old_))
+      journal = journal || platform::lowerAscii(entry.path().filename().string()) == "appres.dvjournal";
+    return journal && !fs::exists(old_ / "APPRES.DB");
+  };
+  bool found = false;
+  for (int crashing = 1; !found; ++crashing) {
+    rewriteOldFolder();
+    platform::FaultyStorage faulty(platform::hostStorage());
+    faulty.crashAt(crashing);
+    app::TMain& main = archivingWindow(cutOff_);
+    useStorage(main, faulty);
+    try {
+      main.ArchiveResidents(&main.ConvertBtn);
+    } catch (const std::exception&) {
+    }
+    main.CloseAllDatasets();
+    useStorage(main, platform::hostStorage());
+    found = residentsTableMidRewrite();
+    ASSERT_TRUE(found || faulty.crashed()) << "no crash point leaves the residents table mid-rewrite";
+  }
+
+  main_.reset();
+  app::TMain& main = window();
+  for (app::CheckBox* box : {&main.CheckBox1, &main.CheckBox2, &main.CheckBox3}) box->setChecked(true);
+  dialogs_.events.clear();
+  dialogs_.folders = {"D:\\DATA"};
+  main.ChooseFolder(main.DirectoryEdit1);
+  EXPECT_THAT(dialogs_.events, IsEmpty());
+  EXPECT_EQ(main.DirectoryEdit1.text(), "D:\\DATA");
+
+  recoverArchiveMove(platform::hostStorage(), old_);
+  engine::recoverFolder(platform::hostStorage(), old_);
+  EXPECT_EQ(everyone(), allFive_);
+  EXPECT_THAT(moveLeftovers(), IsEmpty());
+}
+
 // The run undoes an interrupted move before it reads anything: here the
 // residents were copied into ARCRES01 and not yet deleted when it stopped.
 TEST_F(ArchiveResidentsTest, TheRunUndoesAMoveLeftUnfinished) {
