@@ -151,6 +151,29 @@ class ArchiveResidentsTest : public StepFixture {
     main.Database1.setFileSystem(storage, std::shared_ptr<const platform::DriveMap>(std::shared_ptr<void>(), &drives_));
   }
 
+  struct CrashedArchiving {
+    bool crashed;  // the crash came before the step ended
+    bool stopped;  // the step ended with an error
+  };
+  // Archives from the five residents with the old database's storage
+  // crashing at write `crashing`, then closes what the step left open.
+  CrashedArchiving archiveCrashingAt(int crashing) {
+    rewriteOldFolder();
+    platform::FaultyStorage faulty(platform::hostStorage());
+    faulty.crashAt(crashing);
+    app::TMain& main = archivingWindow(cutOff_);
+    useStorage(main, faulty);
+    bool stopped = false;
+    try {
+      main.ArchiveResidents(&main.ConvertBtn);
+    } catch (const std::exception&) {
+      stopped = true;
+    }
+    main.CloseAllDatasets();
+    useStorage(main, platform::hostStorage());
+    return {faulty.crashed(), stopped};
+  }
+
   // Puts the old folder back to the five residents and nothing else.
   void rewriteOldFolder() {
     for (const auto& entry : fs::directory_iterator(old_)) fs::remove(entry.path());
@@ -434,21 +457,8 @@ TEST_F(ArchiveResidentsTest, AFailureAtAnyWriteLeavesEveryResidentInExactlyOneTa
 TEST_F(ArchiveResidentsTest, ACrashAtAnyPointIsCompletedOrUndoneByTheNextRecovery) {
   for (int crashing = 1;; ++crashing) {
     SCOPED_TRACE("crash at write " + std::to_string(crashing));
-    rewriteOldFolder();
-    platform::FaultyStorage faulty(platform::hostStorage());
-    faulty.crashAt(crashing);
-    app::TMain& main = archivingWindow(cutOff_);
-    useStorage(main, faulty);
-
-    bool crashed = false;
-    try {
-      main.ArchiveResidents(&main.ConvertBtn);
-    } catch (const std::exception&) {
-      crashed = true;
-    }
-    main.CloseAllDatasets();
-    useStorage(main, platform::hostStorage());
-    EXPECT_EQ(crashed, faulty.crashed());
+    const CrashedArchiving run = archiveCrashingAt(crashing);
+    EXPECT_EQ(run.stopped, run.crashed);
 
     recoverArchiveMove(platform::hostStorage(), old_);
     engine::recoverFolder(platform::hostStorage(), old_);
@@ -458,7 +468,7 @@ TEST_F(ArchiveResidentsTest, ACrashAtAnyPointIsCompletedOrUndoneByTheNextRecover
     EXPECT_TRUE(staying == 5u || staying == 2u) << staying;
     EXPECT_EQ(fs::exists(old_ / "ARCRES01.DB"), staying == 2u);
     EXPECT_THAT(moveLeftovers(), IsEmpty());
-    if (!faulty.crashed()) break;
+    if (!run.crashed) break;
   }
 }
 
@@ -474,19 +484,9 @@ TEST_F(ArchiveResidentsTest, AFolderLeftWithTheResidentsTableMidRewriteIsStillTh
   };
   bool found = false;
   for (int crashing = 1; !found; ++crashing) {
-    rewriteOldFolder();
-    platform::FaultyStorage faulty(platform::hostStorage());
-    faulty.crashAt(crashing);
-    app::TMain& main = archivingWindow(cutOff_);
-    useStorage(main, faulty);
-    try {
-      main.ArchiveResidents(&main.ConvertBtn);
-    } catch (const std::exception&) {
-    }
-    main.CloseAllDatasets();
-    useStorage(main, platform::hostStorage());
+    const bool crashed = archiveCrashingAt(crashing).crashed;
     found = residentsTableMidRewrite();
-    ASSERT_TRUE(found || faulty.crashed()) << "no crash point leaves the residents table mid-rewrite";
+    ASSERT_TRUE(found || crashed) << "no crash point leaves the residents table mid-rewrite";
   }
 
   main_.reset();

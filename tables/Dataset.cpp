@@ -11,11 +11,6 @@ namespace {
 
 bool sameName(std::string_view a, std::string_view b) { return platform::equalIgnoringAsciiCase(a, b); }
 
-void lowerInto(std::string& into, std::string_view name) {
-  into.assign(name);
-  for (char& c : into) c = platform::lowerAscii(c);
-}
-
 std::string fieldNotFound(std::string_view name) { return "Field '" + std::string(name) + "' not found"; }
 
 }  // namespace
@@ -64,7 +59,6 @@ void Dataset::open() {
 
 void Dataset::forgetFields() {
   fields_.clear();
-  byName_.clear();
   foundNames_.clear();
   nextFoundName_ = 0;
 }
@@ -91,10 +85,6 @@ void Dataset::bindFields() {
   }
   for (std::size_t i = 0; i < calculatedDefs_.size(); ++i)
     fields_.push_back(std::make_unique<Field>(*this, calculatedDefs_[i], true, i));
-  for (const auto& field : fields_) {
-    lowerInto(nameKey_, field->fieldName());
-    byName_.emplace(nameKey_, field.get());
-  }
   row_.assign(columns_.size(), Variant());
   deferred_.assign(columns_.size(), 0);
   incoming_.assign(columns_.size(), 0);
@@ -215,14 +205,14 @@ Field* Dataset::findField(std::string_view name) {
       return foundNames_[at].field;
     }
   }
-  lowerInto(nameKey_, name);
-  const auto found = byName_.find(nameKey_);
-  if (found == byName_.end()) return nullptr;
+  const auto found =
+      std::find_if(fields_.begin(), fields_.end(), [&](const auto& field) { return sameName(field->fieldName(), name); });
+  if (found == fields_.end()) return nullptr;
   if (kept < kFoundNamesKept) {
-    foundNames_.push_back(FoundName{std::string(name), found->second});
+    foundNames_.push_back(FoundName{std::string(name), found->get()});
     nextFoundName_ = kept + 1;
   }
-  return found->second;
+  return found->get();
 }
 
 const Variant& Dataset::fieldValue(const Field& field) {

@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tables/Field.h"
@@ -144,13 +143,9 @@ class Dataset {
   State state_ = State::Inactive;
   std::vector<Column> columns_;
   std::vector<std::unique_ptr<Field>> fields_;
-  // The fields by their names in small letters (the first of a name), for
-  // the lookups every record makes; nameKey_ is reused for the name sought.
-  std::unordered_map<std::string, Field*> byName_;
-  std::string nameKey_;
-  // The first names found, as the caller spelt them: a record loop asks for
-  // the same few names every record, and an exact match needs no folding
-  // and no hashing.
+  // The names found so far, as the caller spelt them, each with the first
+  // field of that name: a record loop asks for the same few names every
+  // record, and an exact match needs no comparison without regard to case.
   struct FoundName {
     std::string spelt;
     Field* field = nullptr;
