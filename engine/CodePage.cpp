@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/Errors.h"
@@ -218,6 +219,20 @@ std::string CodePageConverter::convert(std::string_view text) const {
 void CodePageConverter::refuse(std::uint8_t byte) const {
   throw TextConversionError("the character " + characterText(fromChars_[byte - 128]) +
                             " has no equivalent in code page " + std::to_string(toCodePage_));
+}
+
+bool hasNonAsciiByte(std::span<const std::uint8_t> bytes) {
+  // Eight bytes at a time: records are read field by field for this.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    if (word & kHighBits) return true;
+  }
+  for (; at < bytes.size(); ++at)
+    if (bytes[at] >= 0x80) return true;
+  return false;
 }
 
 }  // namespace dorven::engine

@@ -5,12 +5,16 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace dorven::engine {
 
 bool isSupportedCodePage(int codePage);
+
+// True when a byte of `bytes` is 0x80 or above: only such a text can fail to convert.
+bool hasNonAsciiByte(std::span<const std::uint8_t> bytes);
 
 class CodePageConverter {
  public:

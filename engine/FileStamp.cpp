@@ -1,6 +1,8 @@
 #include "engine/FileStamp.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace dorven::engine {
@@ -32,7 +34,11 @@ void StampBuilder::add(std::span<const std::uint8_t> bytes) {
   }
   for (; at + 8 <= bytes.size(); at += 8, size_ += 8) {
     std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) word = (word << 8) | bytes[at + static_cast<std::size_t>(i)];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, bytes.data() + at, sizeof word);  // the same little-endian word, in one load
+    } else {
+      for (int i = 7; i >= 0; --i) word = (word << 8) | bytes[at + static_cast<std::size_t>(i)];
+    }
     mix(word);
   }
   for (; at < bytes.size(); ++at, ++size_) pending_ |= std::uint64_t{bytes[at]} << (8 * (size_ % 8));

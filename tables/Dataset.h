@@ -11,6 +11,7 @@
 // or "Size mismatch for field 'X', expecting: N actual: M" (equivalences in
 // FieldType.h). Without definitions the fields are the source's.
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,8 @@ class Dataset {
   // While readFirst or readNext fills a row: the column is left out of it,
   // to be read by loadColumn only when a field of the record asks for it.
   void deferColumn(std::size_t column) { incoming_[column] = 1; }
+  void deferAllColumns() { std::fill(incoming_.begin(), incoming_.end(), 1); }
+  void undeferColumn(std::size_t column) { incoming_[column] = 0; }
   // Reads the current record's column that the subclass deferred.
   virtual void loadColumn(std::size_t column, Variant& into);
   // Reads every deferred column of the current record, as writing it needs.

@@ -18,24 +18,27 @@ EngineRowSource::EngineRowSource(platform::Storage& storage, const std::filesyst
       size = field.size - engine::kBlobDescriptorSize;
     columns_.push_back(sql::ColumnInfo{toAnsi_.convert(field.name), kind, size});
   }
+  const auto& fields = table_.header().fields;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (engine::isBlob(fields[i].kind) || (fields[i].kind == engine::FieldKind::Alpha && !toAnsi_.isIdentity()))
+      mayNotWait_.push_back(i);
   row_.resize(columns_.size());
   loaded_.assign(columns_.size(), 0);
 }
 
 bool EngineRowSource::loadsAtOnce(const engine::FieldDescriptor& field) const {
   if (engine::isBlob(field.kind)) return true;
-  if (field.kind != engine::FieldKind::Alpha || toAnsi_.isIdentity()) return false;
-  const std::uint8_t* text = cursor_.record().data() + field.offset;
-  return std::any_of(text, text + field.size, [](std::uint8_t byte) { return byte >= 0x80; });
+  const std::span<const std::uint8_t> record = cursor_.record();
+  return engine::hasNonAsciiByte(
+      record.subspan(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.size)));
 }
 
 bool EngineRowSource::next() {
   if (!cursor_.next()) return false;
+  std::fill(loaded_.begin(), loaded_.end(), 0);
   const auto& fields = table_.header().fields;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    loaded_[i] = 0;
+  for (std::size_t i : mayNotWait_)
     if (loadsAtOnce(fields[i])) load(i);
-  }
   return true;
 }
 

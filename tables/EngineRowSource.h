@@ -45,6 +45,7 @@ class EngineRowSource : public sql::RowSource {
   mutable engine::Value stored_;  // one field as the engine decodes it, reused
   mutable std::vector<sql::Value> row_;
   mutable std::vector<char> loaded_;  // per column of the current record
+  std::vector<std::size_t> mayNotWait_;  // blobs, and texts unless the code pages are equal
 };
 
 // Opens the tables of one database by name, remembering the files it opened.

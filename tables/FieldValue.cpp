@@ -67,6 +67,19 @@ std::int64_t checkedRange(std::int64_t number, std::int64_t low, std::int64_t hi
   return number;
 }
 
+bool holdsText(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Alpha:
+    case FieldKind::Memo:
+    case FieldKind::FormattedMemo:
+    case FieldKind::BinaryBlob:
+    case FieldKind::Ole:
+    case FieldKind::Graphic:
+    case FieldKind::Bytes: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 int tableCodePage(const engine::TableHeader& header) { return header.codePage == 0 ? 437 : header.codePage; }
@@ -150,7 +163,12 @@ Variant convertForField(const Variant& value, FieldType type, std::string_view f
 
 engine::Value toStored(const Variant& value, const engine::FieldDescriptor& field, std::string_view fieldName,
                        const engine::CodePageConverter& fromAnsi) {
-  Variant converted = convertForField(value, fieldTypeOf(field.kind), fieldName);
+  if (value.isNull()) return {};
+  // A text for a text or binary field converts to itself: no copy of it is made.
+  const bool textAsIs = value.kind() == sql::ValueKind::Text && holdsText(field.kind);
+  Variant convertedValue;
+  if (!textAsIs) convertedValue = convertForField(value, fieldTypeOf(field.kind), fieldName);
+  const Variant& converted = textAsIs ? value : convertedValue;
   if (converted.isNull()) return {};
   switch (field.kind) {
     case FieldKind::Alpha: {

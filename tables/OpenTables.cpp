@@ -1,6 +1,6 @@
 #include "tables/OpenTables.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "tables/DatabaseError.h"
 
@@ -11,16 +11,14 @@ OpenTables& OpenTables::instance() {
   return registry;
 }
 
-// Asked for every record written and every lookup that checks its table, so
-// each spelling of a path is normalised once.
-const std::string& OpenTables::key(const std::filesystem::path& table) const {
-  auto [it, added] = keys_.try_emplace(table.string());
-  if (added) it->second = table.lexically_normal().string();
-  return it->second;
+OpenTables::TableState& OpenTables::state(const std::filesystem::path& table) const {
+  auto [spelling, added] = spellings_.try_emplace(table.native(), nullptr);
+  if (added) spelling->second = &tables_[table.lexically_normal().string()];
+  return *spelling->second;
 }
 
 void OpenTables::acquire(const std::filesystem::path& table, bool exclusive) {
-  Opens& opens = opens_[key(table)];
+  TableState& opens = state(table);
   if (opens.exclusive || (exclusive && opens.shared > 0)) throw TableInUseError(table);
   if (exclusive)
     opens.exclusive = true;
@@ -29,44 +27,50 @@ void OpenTables::acquire(const std::filesystem::path& table, bool exclusive) {
 }
 
 void OpenTables::release(const std::filesystem::path& table, bool exclusive) {
-  auto it = opens_.find(key(table));
-  if (it == opens_.end()) return;
+  TableState& opens = state(table);
   if (exclusive)
-    it->second.exclusive = false;
-  else if (it->second.shared > 0)
-    --it->second.shared;
-  if (!it->second.exclusive && it->second.shared == 0) opens_.erase(it);
+    opens.exclusive = false;
+  else if (opens.shared > 0)
+    --opens.shared;
 }
 
-bool OpenTables::isOpen(const std::filesystem::path& table) const { return opens_.contains(key(table)); }
+bool OpenTables::isOpen(const std::filesystem::path& table) const {
+  const TableState& opens = state(table);
+  return opens.exclusive || opens.shared > 0;
+}
 
 OpenTables::WatchId OpenTables::watch(const std::filesystem::path& table, std::function<void()> beforeChange) {
-  WatchId id = nextWatch_++;
-  watches_[id] = Watch{key(table), std::move(beforeChange)};
+  const WatchId id = nextWatch_++;
+  TableState& watched = state(table);
+  watched.watches.push_back(Watch{id, std::move(beforeChange)});
+  watched_[id] = &watched;
   return id;
 }
 
-void OpenTables::unwatch(WatchId id) { watches_.erase(id); }
+void OpenTables::unwatch(WatchId id) {
+  const auto found = watched_.find(id);
+  if (found == watched_.end()) return;
+  std::erase_if(found->second->watches, [id](const Watch& w) { return w.id == id; });
+  watched_.erase(found);
+}
 
 void OpenTables::aboutToChange(const std::filesystem::path& table) {
-  const std::string name = key(table);
+  TableState& changing = state(table);
+  if (changing.watches.empty()) return;
   // A watcher may unwatch itself (or others) while it runs.
   std::vector<WatchId> ids;
-  for (const auto& [id, w] : watches_)
-    if (w.table == name) ids.push_back(id);
+  for (const Watch& w : changing.watches) ids.push_back(w.id);
   for (WatchId id : ids) {
-    auto it = watches_.find(id);
-    if (it == watches_.end()) continue;
-    std::function<void()> run = it->second.beforeChange;
+    const auto found =
+        std::find_if(changing.watches.begin(), changing.watches.end(), [id](const Watch& w) { return w.id == id; });
+    if (found == changing.watches.end()) continue;
+    std::function<void()> run = found->beforeChange;
     run();
   }
 }
 
-std::uint64_t OpenTables::changeCount(const std::filesystem::path& table) const {
-  auto it = changes_.find(key(table));
-  return it == changes_.end() ? 0 : it->second;
-}
+std::uint64_t OpenTables::changeCount(const std::filesystem::path& table) const { return state(table).changes; }
 
-void OpenTables::changed(const std::filesystem::path& table) { ++changes_[key(table)]; }
+void OpenTables::changed(const std::filesystem::path& table) { ++state(table).changes; }
 
 }  // namespace dorven::tables

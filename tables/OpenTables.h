@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace dorven::tables {
 
@@ -36,20 +37,24 @@ class OpenTables {
   void changed(const std::filesystem::path& table);
 
  private:
-  struct Opens {
-    int shared = 0;
-    bool exclusive = false;
-  };
   struct Watch {
-    std::string table;
+    WatchId id;
     std::function<void()> beforeChange;
   };
-  const std::string& key(const std::filesystem::path& table) const;
+  struct TableState {
+    int shared = 0;
+    bool exclusive = false;
+    std::uint64_t changes = 0;
+    std::vector<Watch> watches;  // in the order they were made
+  };
+  // Asked for every record written and every lookup that checks its table:
+  // each spelling of a path is normalised once, and leads straight to its state.
+  TableState& state(const std::filesystem::path& table) const;
 
-  std::map<std::string, Opens> opens_;
-  std::map<WatchId, Watch> watches_;
-  std::map<std::string, std::uint64_t> changes_;
-  mutable std::unordered_map<std::string, std::string> keys_;  // path as given -> normalised
+  // By normalised path; never removed, so that change counts outlive opens.
+  mutable std::map<std::string, TableState> tables_;
+  mutable std::unordered_map<std::filesystem::path::string_type, TableState*> spellings_;
+  std::unordered_map<WatchId, TableState*> watched_;
   WatchId nextWatch_ = 1;
 };
 

@@ -69,6 +69,11 @@ std::vector<Dataset::Column> Table::openSource() {
   }
   file_ = file;
   changed_ = false;
+  mayNotWait_.clear();
+  const auto& fields = reader_->header().fields;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (engine::isBlob(fields[i].kind) || (fields[i].kind == engine::FieldKind::Alpha && !toAnsi_->isIdentity()))
+      mayNotWait_.push_back(i);
   watch_ = opens.watch(file_, [this] { changed_ = true; });
   std::vector<Column> columns;
   for (const engine::FieldDescriptor& field : reader_->header().fields) {
@@ -109,36 +114,39 @@ void Table::closeSource() {
 // A column waits unless it lives outside the record (a blob) or its text may
 // not convert: a record whose text does not convert fails when it is read,
 // whichever of its fields the caller then reads.
-bool Table::canDefer(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) const {
-  if (engine::isBlob(field.kind)) return false;
-  if (field.kind != engine::FieldKind::Alpha || toAnsi_->isIdentity()) return true;
-  const auto text = record.subspan(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.size));
-  return std::none_of(text.begin(), text.end(), [](std::uint8_t byte) { return byte >= 0x80; });
+bool Table::mustReadAtOnce(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) const {
+  if (engine::isBlob(field.kind)) return true;
+  return engine::hasNonAsciiByte(
+      record.subspan(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.size)));
+}
+
+void Table::readColumn(std::vector<Variant>& row, std::size_t column, std::span<const std::uint8_t> record) {
+  reader_->readValue(record, static_cast<int>(column), storedValue_);
+  try {
+    assignFromStored(row[column], storedValue_, reader_->header().fields[column].kind, *toAnsi_);
+  } catch (const engine::TextConversionError& error) {
+    throw textConversionIn(file_, position_, columns()[column].name, error);
+  }
 }
 
 void Table::decode(std::vector<Variant>& row, bool defer) {
   const auto& fields = reader_->header().fields;
   const std::span<const std::uint8_t> record = cursor_->record();
   row.resize(fields.size());
-  std::size_t i = 0;
-  try {
-    for (; i < fields.size(); ++i) {
-      if (defer && canDefer(fields[i], record)) {
-        deferColumn(i);
-        continue;
-      }
-      reader_->readValue(record, static_cast<int>(i), storedValue_);
-      assignFromStored(row[i], storedValue_, fields[i].kind, *toAnsi_);
+  if (!defer) {
+    for (std::size_t i = 0; i < fields.size(); ++i) readColumn(row, i, record);
+    return;
+  }
+  deferAllColumns();
+  for (std::size_t i : mayNotWait_)
+    if (mustReadAtOnce(fields[i], record)) {
+      readColumn(row, i, record);
+      undeferColumn(i);
     }
-  } catch (const engine::TextConversionError& error) {
-    throw textConversionIn(file_, position_, columns()[i].name, error);
-  }
   // Last, once nothing can fail: the record the deferred columns come from.
-  if (defer) {
-    recordBytes_.assign(record.begin(), record.end());
-    bytesRecord_ = position_;
-    readsAppended_ = false;
-  }
+  recordBytes_.assign(record.begin(), record.end());
+  bytesRecord_ = position_;
+  readsAppended_ = false;
 }
 
 void Table::loadColumn(std::size_t column, Variant& into) {
@@ -193,6 +201,8 @@ bool valueBefore(const Variant& a, const Variant& b) {
   return false;
 }
 
+bool isNumber(const Variant& v) { return v.kind() == sql::ValueKind::Integer || v.kind() == sql::ValueKind::Float; }
+
 // Null and NaN equal no master value.
 bool matchesSomething(const Variant& v) {
   if (v.isNull()) return false;
@@ -221,6 +231,9 @@ void Table::buildMasterIndex() {
   }
   std::stable_sort(masterIndex_.begin(), masterIndex_.end(),
                    [](const IndexedRecord& a, const IndexedRecord& b) { return valueBefore(a.value, b.value); });
+  masterNumbers_.clear();
+  if (std::all_of(masterIndex_.begin(), masterIndex_.end(), [](const IndexedRecord& r) { return isNumber(r.value); }))
+    for (const IndexedRecord& r : masterIndex_) masterNumbers_.push_back(r.value.asNumber());
   masterIndexBuilt_ = true;
 }
 
@@ -229,13 +242,27 @@ void Table::selectMatches(std::uint32_t fromRecord) {
   nextMatch_ = endMatch_ = 0;
   if (!key_ || !matchesSomething(*key_)) return;
   if (!masterIndexBuilt_) buildMasterIndex();
-  auto before = [](const IndexedRecord& r, const Variant& v) { return valueBefore(r.value, v); };
-  auto after = [](const Variant& v, const IndexedRecord& r) { return valueBefore(v, r.value); };
-  auto first = std::lower_bound(masterIndex_.begin(), masterIndex_.end(), *key_, before);
-  auto last = std::upper_bound(first, masterIndex_.end(), *key_, after);
-  while (first != last && first->recordNumber < fromRecord) ++first;
-  nextMatch_ = static_cast<std::size_t>(first - masterIndex_.begin());
-  endMatch_ = static_cast<std::size_t>(last - masterIndex_.begin());
+  std::size_t first = 0, last = 0;
+  if (!masterNumbers_.empty() || masterIndex_.empty()) {
+    // Every value a number: only a number key can equal one, compared as valueBefore does.
+    if (isNumber(*key_)) {
+      const double key = key_->asNumber();
+      first = static_cast<std::size_t>(std::lower_bound(masterNumbers_.begin(), masterNumbers_.end(), key) -
+                                       masterNumbers_.begin());
+      last = static_cast<std::size_t>(std::upper_bound(masterNumbers_.begin() + static_cast<std::ptrdiff_t>(first),
+                                                       masterNumbers_.end(), key) -
+                                      masterNumbers_.begin());
+    }
+  } else {
+    auto before = [](const IndexedRecord& r, const Variant& v) { return valueBefore(r.value, v); };
+    auto after = [](const Variant& v, const IndexedRecord& r) { return valueBefore(v, r.value); };
+    auto from = std::lower_bound(masterIndex_.begin(), masterIndex_.end(), *key_, before);
+    first = static_cast<std::size_t>(from - masterIndex_.begin());
+    last = static_cast<std::size_t>(std::upper_bound(from, masterIndex_.end(), *key_, after) - masterIndex_.begin());
+  }
+  while (first != last && masterIndex_[first].recordNumber < fromRecord) ++first;
+  nextMatch_ = first;
+  endMatch_ = last;
 }
 
 bool Table::readNextMatch(std::vector<Variant>& row, bool defer) {
@@ -265,6 +292,7 @@ void Table::refreshIfChanged() {
 void Table::reopenReader() {
   cursor_.reset();
   masterIndex_.clear();
+  masterNumbers_.clear();
   masterIndexBuilt_ = false;
   nextMatch_ = endMatch_ = 0;
   reader_ = std::make_unique<engine::TableReader>(database_->storage(), file_);

@@ -114,7 +114,8 @@ class Table : public Dataset {
   void buildMasterIndex();
   void selectMatches(std::uint32_t fromRecord);
   void decode(std::vector<Variant>& row, bool defer);
-  bool canDefer(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) const;
+  bool mustReadAtOnce(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) const;
+  void readColumn(std::vector<Variant>& row, std::size_t column, std::span<const std::uint8_t> record);
   std::optional<Variant> masterKey();
   void seekAfter(std::uint32_t recordsBefore);
   void refreshIfChanged();
@@ -143,6 +144,8 @@ class Table : public Dataset {
     int indexInBlock;
   };
   std::vector<IndexedRecord> masterIndex_;
+  // The same values as numbers, when every one is: searched without comparing kinds.
+  std::vector<double> masterNumbers_;
   bool masterIndexBuilt_ = false;
   std::size_t nextMatch_ = 0;  // the master's records still to read: [nextMatch_, endMatch_)
   std::size_t endMatch_ = 0;
@@ -153,6 +156,9 @@ class Table : public Dataset {
   std::vector<engine::Value> appendedValues_;
   bool readsAppended_ = false;
   engine::Value storedValue_;  // reused by loadColumn
+  // The columns that may have to be read when the record is reached: blobs,
+  // and texts when the table's code page is not the program's.
+  std::vector<std::size_t> mayNotWait_;
 
   std::filesystem::path file_;
   std::unique_ptr<engine::TableReader> reader_;
