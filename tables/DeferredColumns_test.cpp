@@ -1,5 +1,5 @@
-// A table reads a record's fields when they are asked for, yet the record
-// behaves as if read whole when it was reached: its values stay those of that
+// A table or query reads a record's fields when they are asked for, yet the
+// record behaves as if read whole when it was reached: its values stay those of that
 // moment whatever is written to the table since, and an edit posts every
 // field, read or not.
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/Query.h"
 #include "tables/Table.h"
 #include "tables/testing/PeopleTable.h"
 #include "tables/testing/TablesFixture.h"
@@ -69,6 +70,55 @@ TEST_F(DeferredColumns, AnEditPostsTheFieldsThatWereNotRead) {
   std::vector<std::string> expected = bob_;
   expected[2] = "9.25";
   EXPECT_EQ(record(table), expected);
+}
+
+// A query's rows come one after another from a forward result: the last row
+// stays current at the end, though the result has moved past it (here past
+// a record its condition leaves out, too).
+TEST_F(DeferredColumns, AQueryAtItsEndStillGivesTheLastRowsUnreadFields) {
+  struct Case {
+    const char* name;
+    bool tableChangedAfterTheEnd;
+  } cases[] = {{"streaming", false}, {"fixed copy", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Query query(database_);
+    query.setSql({"select * from people where Amount < 4"});
+    query.open();
+    std::vector<std::string> names;
+    for (query.first(); !query.eof(); query.next()) names.push_back(query.fieldByName("Name").asString());
+    ASSERT_EQ(names, (std::vector<std::string>{"Ann", "Bob"}));
+    if (c.tableChangedAfterTheEnd) {
+      Table writer(database_, "people");
+      writer.open();
+      writer.deleteRecords([] { return true; });
+      writer.close();
+    }
+    std::vector<std::string> values;
+    for (const auto& field : query.fields()) values.push_back(field->asString());
+    EXPECT_EQ(values, bob_);
+    query.first();
+    EXPECT_EQ(query.fieldByName("Name").asString(), "Ann");  // the result stays as it was opened
+  }
+}
+
+TEST_F(DeferredColumns, AQueryRowKeepsItsValuesWhenTheTableChangesUnderIt) {
+  Query query(database_);
+  query.setSql({"select * from people"});
+  query.open();
+  query.next();  // on Bob, nothing read yet
+
+  Table writer(database_, "people");
+  writer.open();
+  writer.deleteRecord();
+  writer.appendRecord({kOmitted, Variant::text("Dee")});
+  writer.close();
+
+  std::vector<std::string> values;
+  for (const auto& field : query.fields()) values.push_back(field->isNull() ? "<blank>" : field->asString());
+  EXPECT_EQ(values, bob_);
+  query.next();
+  EXPECT_EQ(query.fieldByName("Name").asString(), "Cy");
 }
 
 }  // namespace

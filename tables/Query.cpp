@@ -62,6 +62,7 @@ std::vector<Dataset::Column> Query::openSource() {
   std::vector<std::filesystem::path> files;
   result_ = openResult(&files);
   resultFresh_ = true;
+  resultPastEnd_ = false;
   rowsRead_ = 0;
   copy_.clear();
   for (const std::filesystem::path& file : files)
@@ -105,23 +106,46 @@ void Query::copyRow(const sql::RowSource& from, std::vector<Variant>& to) {
 
 bool Query::readFirst(std::vector<Variant>& row) {
   rowsRead_ = 0;
-  if (!result_) return readNext(row);
-  if (!resultFresh_) result_ = openResult(nullptr);
-  resultFresh_ = false;
+  if (result_) {
+    if (!resultFresh_ && !result_->rewind()) result_ = openResult(nullptr);
+    resultFresh_ = false;
+    resultPastEnd_ = false;
+  }
   return readNext(row);
 }
 
-bool Query::readNext(std::vector<Variant>& row) {
+// The row's columns are read only when a field asks for them (loadColumn).
+bool Query::readNext(std::vector<Variant>&) {
   if (result_) {
     resultFresh_ = false;
-    if (!result_->next()) return false;
-    copyRow(*result_, row);
-  } else {
-    if (rowsRead_ >= copy_.size()) return false;
-    row = copy_[rowsRead_];
+    if (!result_->next()) {
+      resultPastEnd_ = true;
+      return false;
+    }
+  } else if (rowsRead_ >= copy_.size()) {
+    return false;
   }
+  deferAllColumns();
   ++rowsRead_;
   return true;
+}
+
+void Query::loadColumn(std::size_t column, Variant& into) {
+  if (!result_) {
+    into = copy_[rowsRead_ - 1][column];
+    return;
+  }
+  if (resultPastEnd_) standOnCurrentRowAgain();
+  into = result_->value(column);
+}
+
+// The last row stays current after the result ended, but a forward result
+// has left it: a field of it read then is found by reading the result afresh.
+void Query::standOnCurrentRowAgain() {
+  result_ = openResult(nullptr);
+  for (std::size_t row = 0; row < rowsRead_; ++row)
+    if (!result_->next()) throw DatabaseError("The result of the query changed while it was read");
+  resultPastEnd_ = false;
 }
 
 std::int64_t Query::countRecords() {

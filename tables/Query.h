@@ -54,8 +54,10 @@ class Query : public Dataset {
   bool readFirst(std::vector<Variant>& row) override;
   bool readNext(std::vector<Variant>& row) override;
   std::int64_t countRecords() override;
+  void loadColumn(std::size_t column, Variant& into) override;
 
  private:
+  void standOnCurrentRowAgain();
   sql::Query& parsed();
   std::unique_ptr<sql::RowSource> openResult(std::vector<std::filesystem::path>* files);
   void takeFixedCopy();
@@ -69,6 +71,7 @@ class Query : public Dataset {
 
   std::unique_ptr<sql::RowSource> result_;  // streaming; null once copied
   bool resultFresh_ = false;                // result_ stands before its first row
+  bool resultPastEnd_ = false;              // result_ moved past the current row: it ended
   std::vector<std::vector<Variant>> copy_;  // the fixed copy
   std::size_t rowsRead_ = 0;                // rows delivered since the first
   std::vector<OpenTables::WatchId> watches_;

@@ -25,6 +25,9 @@ class RowSource {
   // The value of a column of the current row, in the column's value kind or
   // null. REQUIRES: the last next() returned true and column < columns().size().
   virtual const Value& value(std::size_t column) const = 0;
+  // Stands before the first row again when that needs no new reading of the
+  // table; false when it cannot, and the caller opens the result anew.
+  virtual bool rewind() { return false; }
 };
 
 // Opens the tables of one database by name. The name is as the statement

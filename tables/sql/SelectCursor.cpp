@@ -104,6 +104,11 @@ class DistinctCursor : public RowSource {
 
   const std::vector<ColumnInfo>& columns() const override { return columns_; }
 
+  bool rewind() override {
+    consumed_ = 0;
+    return true;
+  }
+
   bool next() override {
     if (consumed_ == rows_.size()) return false;
     ++consumed_;
