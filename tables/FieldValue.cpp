@@ -80,6 +80,17 @@ bool holdsText(FieldKind kind) {
   }
 }
 
+// Whether convertForField would give the value itself for a field of `kind`:
+// then no copy of it is made.
+bool convertsToItself(const Variant& value, FieldKind kind) {
+  switch (value.kind()) {
+    case sql::ValueKind::Text: return holdsText(kind);
+    case sql::ValueKind::Float: return kind == FieldKind::Number || kind == FieldKind::Money;
+    case sql::ValueKind::Logical: return kind == FieldKind::Logical;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 int tableCodePage(const engine::TableHeader& header) { return header.codePage == 0 ? 437 : header.codePage; }
@@ -164,11 +175,10 @@ Variant convertForField(const Variant& value, FieldType type, std::string_view f
 engine::Value toStored(const Variant& value, const engine::FieldDescriptor& field, std::string_view fieldName,
                        const engine::CodePageConverter& fromAnsi) {
   if (value.isNull()) return {};
-  // A text for a text or binary field converts to itself: no copy of it is made.
-  const bool textAsIs = value.kind() == sql::ValueKind::Text && holdsText(field.kind);
+  const bool asIs = convertsToItself(value, field.kind);
   Variant convertedValue;
-  if (!textAsIs) convertedValue = convertForField(value, fieldTypeOf(field.kind), fieldName);
-  const Variant& converted = textAsIs ? value : convertedValue;
+  if (!asIs) convertedValue = convertForField(value, fieldTypeOf(field.kind), fieldName);
+  const Variant& converted = asIs ? value : convertedValue;
   if (converted.isNull()) return {};
   switch (field.kind) {
     case FieldKind::Alpha: {

@@ -11,10 +11,14 @@ OpenTables& OpenTables::instance() {
   return registry;
 }
 
-OpenTables::TableState& OpenTables::state(const std::filesystem::path& table) const {
-  auto [spelling, added] = spellings_.try_emplace(table.native(), nullptr);
-  if (added) spelling->second = &tables_[table.lexically_normal().string()];
-  return *spelling->second;
+OpenTables::TableId OpenTables::idOf(const std::filesystem::path& table) const {
+  auto [spelling, added] = spellings_.try_emplace(table.native(), 0);
+  if (added) {
+    auto [normal, isNew] = byNormalPath_.try_emplace(table.lexically_normal().string(), states_.size());
+    if (isNew) states_.emplace_back();
+    spelling->second = normal->second;
+  }
+  return spelling->second;
 }
 
 void OpenTables::acquire(const std::filesystem::path& table, bool exclusive) {
@@ -54,11 +58,14 @@ void OpenTables::unwatch(WatchId id) {
   watched_.erase(found);
 }
 
-void OpenTables::aboutToChange(const std::filesystem::path& table) {
-  TableState& changing = state(table);
+void OpenTables::aboutToChange(const std::filesystem::path& table) { aboutToChange(idOf(table)); }
+
+void OpenTables::aboutToChange(TableId table) {
+  TableState& changing = states_[table];
   if (changing.watches.empty()) return;
   // A watcher may unwatch itself (or others) while it runs.
   std::vector<WatchId> ids;
+  ids.reserve(changing.watches.size());
   for (const Watch& w : changing.watches) ids.push_back(w.id);
   for (WatchId id : ids) {
     const auto found =
@@ -71,6 +78,8 @@ void OpenTables::aboutToChange(const std::filesystem::path& table) {
 
 std::uint64_t OpenTables::changeCount(const std::filesystem::path& table) const { return state(table).changes; }
 
-void OpenTables::changed(const std::filesystem::path& table) { ++state(table).changes; }
+void OpenTables::changed(const std::filesystem::path& table) { changed(idOf(table)); }
+
+void OpenTables::changed(TableId table) { ++states_[table].changes; }
 
 }  // namespace dorven::tables

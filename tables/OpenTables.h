@@ -5,6 +5,7 @@
 // from is changed. One registry for the whole process (one thread).
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,6 +37,13 @@ class OpenTables {
   std::uint64_t changeCount(const std::filesystem::path& table) const;
   void changed(const std::filesystem::path& table);
 
+  // The same for a writer that reports every record it writes: the table by
+  // a number that stands for it as long as the program runs.
+  using TableId = std::size_t;
+  TableId idOf(const std::filesystem::path& table) const;
+  void aboutToChange(TableId table);
+  void changed(TableId table);
+
  private:
   struct Watch {
     WatchId id;
@@ -47,13 +55,13 @@ class OpenTables {
     std::uint64_t changes = 0;
     std::vector<Watch> watches;  // in the order they were made
   };
-  // Asked for every record written and every lookup that checks its table:
-  // each spelling of a path is normalised once, and leads straight to its state.
-  TableState& state(const std::filesystem::path& table) const;
+  TableState& state(const std::filesystem::path& table) const { return states_[idOf(table)]; }
 
-  // By normalised path; never removed, so that change counts outlive opens.
-  mutable std::map<std::string, TableState> tables_;
-  mutable std::unordered_map<std::filesystem::path::string_type, TableState*> spellings_;
+  // Never removed, so that change counts outlive opens.
+  mutable std::deque<TableState> states_;
+  mutable std::map<std::string, TableId> byNormalPath_;
+  // Each spelling of a path is normalised once.
+  mutable std::unordered_map<std::filesystem::path::string_type, TableId> spellings_;
   std::unordered_map<WatchId, TableState*> watched_;
   WatchId nextWatch_ = 1;
 };

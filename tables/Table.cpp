@@ -68,6 +68,7 @@ std::vector<Dataset::Column> Table::openSource() {
     throw;
   }
   file_ = file;
+  tableId_ = opens.idOf(file_);
   changed_ = false;
   mayNotWait_.clear();
   const auto& fields = reader_->header().fields;
@@ -351,14 +352,14 @@ void Table::seekAfter(std::uint32_t recordsBefore) {
 engine::TableWriter& Table::beginChange() {
   if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
   refreshIfChangedElsewhere();
-  OpenTables::instance().aboutToChange(file_);
+  OpenTables::instance().aboutToChange(tableId_);
   changed_ = false;  // set by our own watch just now
   if (!writer_) writer_ = std::make_unique<engine::TableWriter>(database_->storage(), file_);
   return *writer_;
 }
 
 void Table::endChange() {
-  OpenTables::instance().changed(file_);
+  OpenTables::instance().changed(tableId_);
   readerStale_ = true;
   cursorStale_ = true;
 }
@@ -382,7 +383,8 @@ void Table::appendRecord(const std::vector<std::optional<Variant>>& values) {
   if (values.size() > fieldList->size())
     throw DatabaseError(std::to_string(values.size()) + " values for the " + std::to_string(fieldList->size()) +
                         " fields of " + file_.string());
-  std::vector<engine::Value> stored(fieldList->size());
+  std::vector<engine::Value>& stored = appendBuffer_;
+  stored.assign(fieldList->size(), engine::Value());
   std::size_t i = 0;
   try {
     for (; i < values.size(); ++i)
@@ -399,7 +401,7 @@ void Table::appendRecord(const std::vector<std::optional<Variant>>& values) {
   endChange();
   setState(State::Browse);
   // Read back only when a field asks: most appends are never read.
-  appendedValues_ = std::move(stored);
+  std::swap(appendedValues_, stored);
   readsAppended_ = true;
   recordWritten();
 }

@@ -171,6 +171,8 @@ class Table : public Dataset {
   bool readerStale_ = false;    // written through writer_ since the reader opened
   bool changed_ = false;        // written through another object since the reader opened
   std::optional<OpenTables::WatchId> watch_;
+  OpenTables::TableId tableId_ = 0;  // file_ in the registry
+  std::vector<engine::Value> appendBuffer_;  // the next append encodes into it
 };
 
 }  // namespace dorven::tables
