@@ -206,7 +206,8 @@ CodePageConverter::CodePageConverter(int fromCodePage, int toCodePage)
 }
 
 std::string CodePageConverter::convert(std::string_view text) const {
-  if (identity_) return std::string(text);
+  if (identity_ || !hasNonAsciiByte({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
+    return std::string(text);
   std::string out(text.size(), '\0');
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::uint16_t mapped = map_[static_cast<std::uint8_t>(text[i])];

@@ -98,19 +98,48 @@ bool sameStorage(const FieldDescriptor& a, const FieldDescriptor& b) {
   return a.kind == b.kind && a.sizeByte == b.sizeByte && !isBlob(a.kind);
 }
 
-// Fills `out` (zeroed) with the new record made from `old`.
-void convertRecord(const TableReader& table, const TableHeader& to, const std::vector<NewField>& fields,
-                   std::span<const std::uint8_t> old, std::uint32_t recordNumber, std::uint8_t* out,
-                   const BlobStoreFunction& storeBlob) {
-  const TableHeader& from = table.header();
+// How a new record is made from an old one: runs of bytes copied as they
+// are, and the fields whose storage changes, converted one by one.
+struct RecordPlan {
+  struct Run {
+    int from;
+    int to;
+    int size;
+  };
+  std::vector<Run> copies;
+  std::vector<std::size_t> converted;  // new fields, in order
+};
+
+RecordPlan planRecord(const TableHeader& from, const TableHeader& to, const std::vector<NewField>& fields) {
+  RecordPlan plan;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (!fields[i].source) continue;
     const FieldDescriptor& source = from.fields[*fields[i].source];
     const FieldDescriptor& target = to.fields[i];
-    if (sameStorage(source, target)) {
-      std::memcpy(out + target.offset, old.data() + source.offset, target.size);
+    if (!sameStorage(source, target)) {
+      plan.converted.push_back(i);
       continue;
     }
+    // Neighbours on both sides are one copy.
+    if (!plan.copies.empty() && plan.copies.back().from + plan.copies.back().size == source.offset &&
+        plan.copies.back().to + plan.copies.back().size == target.offset)
+      plan.copies.back().size += target.size;
+    else
+      plan.copies.push_back(RecordPlan::Run{source.offset, target.offset, target.size});
+  }
+  return plan;
+}
+
+// Fills `out` (zeroed) with the new record made from `old`.
+void convertRecord(const TableReader& table, const TableHeader& to, const std::vector<NewField>& fields,
+                   const RecordPlan& plan, std::span<const std::uint8_t> old, std::uint32_t recordNumber,
+                   std::uint8_t* out, const BlobStoreFunction& storeBlob) {
+  for (const RecordPlan::Run& run : plan.copies)
+    std::memcpy(out + run.to, old.data() + run.from, static_cast<std::size_t>(run.size));
+  const TableHeader& from = table.header();
+  for (std::size_t i : plan.converted) {
+    const FieldDescriptor& source = from.fields[*fields[i].source];
+    const FieldDescriptor& target = to.fields[i];
     auto fail = [&](const std::string& why) {
       throw RestructureError(table.path(), "record " + std::to_string(recordNumber + 1) + ", field \"" +
                                                target.name + "\": the value " + why);
@@ -177,9 +206,10 @@ TableHeader writeNewTable(platform::Storage& storage, const TableReader& table, 
     auto runPath = [&](int n) { return rewrite.workFile(dbName, "run" + std::to_string(n)); };
     std::optional<EntrySorter> sorter;
     if (resort) sorter.emplace(storage, runPath, record.size(), static_cast<std::size_t>(keyBytes));
+    const RecordPlan plan = planRecord(old, target, *fields);
     for (RecordCursor c = table.records(); c.next();) {
       std::fill(record.begin(), record.end(), 0);
-      convertRecord(table, target, *fields, c.record(), c.recordNumber(), record.data(), storeBlob);
+      convertRecord(table, target, *fields, plan, c.record(), c.recordNumber(), record.data(), storeBlob);
       counter = highestAutoIncrement(target, record, counter);
       if (resort) sorter->add(record);
       else if (target.keyed()) addKeyed(record);

@@ -215,7 +215,7 @@ Field* Dataset::findField(std::string_view name) {
   return found->get();
 }
 
-const Variant& Dataset::fieldValue(const Field& field) {
+const Variant& Dataset::fieldValueOtherwise(const Field& field) {
   static const Variant blank;
   if (!active_ || (!hasRecord_ && state_ == State::Browse)) return blank;
   if (field.calculated_) return calculated_[field.slot_];

@@ -128,7 +128,13 @@ class Dataset {
 
  private:
   friend class Field;
-  const Variant& fieldValue(const Field& field);
+  // A record loop asks for values field by field: a value at hand is returned
+  // here, anything else (a blank, a calculated or deferred value) out of line.
+  const Variant& fieldValue(const Field& field) {
+    if (active_ && hasRecord_ && !field.calculated_ && !deferred_[field.slot_]) return row_[field.slot_];
+    return fieldValueOtherwise(field);
+  }
+  const Variant& fieldValueOtherwise(const Field& field);
   void setFieldValue(Field& field, const Variant& value);
   void bindFields();
   void calculate();
@@ -165,5 +171,7 @@ class Dataset {
   std::vector<Dataset*> details_;
   std::vector<Dataset*> masters_;
 };
+
+inline const Variant& Field::value() const { return dataset_.fieldValue(*this); }
 
 }  // namespace dorven::tables

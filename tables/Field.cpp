@@ -7,8 +7,6 @@ namespace dorven::tables {
 Field::Field(Dataset& dataset, FieldDef def, bool calculated, std::size_t slot)
     : dataset_(dataset), def_(std::move(def)), calculated_(calculated), slot_(slot) {}
 
-const Variant& Field::value() const { return dataset_.fieldValue(*this); }
-
 std::string Field::asString() const { return readText(value(), def_.type); }
 std::int64_t Field::asInteger() const { return readInteger(value(), def_.name); }
 double Field::asFloat() const { return readFloat(value(), def_.name); }

@@ -38,7 +38,7 @@ class Field {
   double asFloat() const;
   DateTime asDateTime() const;
   bool asBoolean() const;
-  // The value itself; null for a blank.
+  // The value itself; null for a blank. Inline, in Dataset.h.
   const Variant& value() const;
 
   // Sets the value in the current record, converted to the field's type.

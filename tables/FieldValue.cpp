@@ -110,12 +110,16 @@ void assignFromStored(Variant& into, const engine::Value& stored, FieldKind kind
   switch (kind) {
     case FieldKind::Alpha:
     case FieldKind::Memo:
-    case FieldKind::FormattedMemo:
-      if (toAnsi.isIdentity())
-        into.setText(std::get<std::string>(stored));
+    case FieldKind::FormattedMemo: {
+      const std::string& text = std::get<std::string>(stored);
+      // Bytes below 0x80 are the same in every code page: such a text is kept as it is.
+      if (toAnsi.isIdentity() ||
+          !engine::hasNonAsciiByte({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
+        into.setText(text);
       else
-        into = Variant::text(toAnsi.convert(std::get<std::string>(stored)));
+        into = Variant::text(toAnsi.convert(text));
       return;
+    }
     case FieldKind::BinaryBlob:
     case FieldKind::Ole:
     case FieldKind::Graphic:
