@@ -32,7 +32,7 @@ struct LedgerFacts {
   std::int64_t noAmount = 0;
   std::int64_t rowsWithoutResident = 0;
   std::int64_t entriesWithoutResident = 0;
-  std::map<std::string, KindTotal> kinds;  // "R", "2", "C", "S", "D" (deposits as given, positive)
+  std::map<std::string, KindTotal, std::less<>> kinds;  // "R", "2", "C", "S", "D" (deposits as given, positive)
 };
 
 void readLedgerRows(tables::Database& oldData, const ReconciliationChoices& choices, const ResidentFacts& residents,
@@ -43,6 +43,11 @@ void readLedgerRows(tables::Database& oldData, const ReconciliationChoices& choi
   const tables::Field* rent = ledger.field("RentTF");
   const std::array<const tables::Field*, 3> columns{ledger.field("Amount"), ledger.field("CTax"),
                                                     ledger.field("Misc")};
+  // Each row's entries go to these kinds: rent or other, council tax, miscellaneous.
+  KindTotal* const rentTotal = &facts.kinds["R"];
+  KindTotal* const otherTotal = &facts.kinds["2"];
+  KindTotal* const ctaxTotal = &facts.kinds["C"];
+  KindTotal* const miscTotal = &facts.kinds["S"];
   for (ledger.first(); !ledger.atEnd(); ledger.next()) {
     ++facts.read;
     if (isBlank(date)) {
@@ -54,12 +59,13 @@ void readLedgerRows(tables::Database& oldData, const ReconciliationChoices& choi
       continue;
     }
     const bool known = residents.keys.contains(integerOf(resident));
-    const std::array<std::string, 3> kinds{(!isBlank(rent) && rent->asBoolean()) ? "R" : "2", "C", "S"};
+    const std::array<KindTotal*, 3> totals{(!isBlank(rent) && rent->asBoolean()) ? rentTotal : otherTotal, ctaxTotal,
+                                           miscTotal};
     int entries = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (!makesEntry(columns[i])) continue;
       ++entries;
-      KindTotal& total = facts.kinds[kinds[i]];
+      KindTotal& total = *totals[i];
       ++total.entries;
       total.pence += pence(moneyOf(columns[i]));
     }
@@ -92,8 +98,17 @@ void readDeposits(tables::Database& oldData, LedgerFacts& facts) {
 struct EntryFacts {
   std::int64_t entries = 0;
   std::int64_t withoutResident = 0;
-  std::map<std::string, KindTotal> kinds;
+  std::map<std::string, KindTotal, std::less<>> kinds;
 };
+
+// The total of an entry's kind, its text looked up as it is held.
+KindTotal& totalOf(std::map<std::string, KindTotal, std::less<>>& kinds, const tables::Field* kind) {
+  if (!isBlank(kind) && kind->value().kind() == tables::sql::ValueKind::Text) {
+    const std::string& text = kind->value().asText();
+    if (const auto found = kinds.find(text); found != kinds.end()) return found->second;
+  }
+  return kinds[textOf(kind)];
+}
 
 EntryFacts readEntries(tables::Database& newData) {
   EntryFacts facts;
@@ -105,7 +120,7 @@ EntryFacts readEntries(tables::Database& newData) {
   for (entries.first(); !entries.atEnd(); entries.next()) {
     ++facts.entries;
     if (integerOf(resident) == 0) ++facts.withoutResident;
-    KindTotal& total = facts.kinds[textOf(kind)];
+    KindTotal& total = totalOf(facts.kinds, kind);
     ++total.entries;
     total.pence += pence(moneyOf(amount));
   }

@@ -106,6 +106,9 @@ class Dataset {
   void deferColumn(std::size_t column) { incoming_[column] = 1; }
   void deferAllColumns() { std::fill(incoming_.begin(), incoming_.end(), 1); }
   void undeferColumn(std::size_t column) { incoming_[column] = 0; }
+  // While readFirst or readNext fills a row: the record read is the current
+  // one, left as it is (`row` untouched, its deferred columns still deferred).
+  void keepCurrentRecord() { incoming_ = deferred_; }
   // Reads the current record's column that the subclass deferred.
   virtual void loadColumn(std::size_t column, Variant& into);
   // Reads every deferred column of the current record, as writing it needs.

@@ -91,6 +91,48 @@ bool convertsToItself(const Variant& value, FieldKind kind) {
   }
 }
 
+// The stored form of a value already converted for its field.
+engine::Value storedForm(const Variant& converted, const engine::FieldDescriptor& field, std::string_view fieldName,
+                         const engine::CodePageConverter& fromAnsi) {
+  switch (field.kind) {
+    case FieldKind::Alpha: {
+      std::string text = fromAnsi.convert(converted.asText());
+      if (static_cast<int>(text.size()) > field.size)
+        throw FieldValueError("Value too long for field " + quoted(fieldName) + ": " + std::to_string(text.size()) +
+                              " characters, the field holds " + std::to_string(field.size));
+      return text;
+    }
+    case FieldKind::Memo:
+    case FieldKind::FormattedMemo: return fromAnsi.convert(converted.asText());
+    case FieldKind::BinaryBlob:
+    case FieldKind::Ole:
+    case FieldKind::Graphic: return converted.asText();
+    case FieldKind::Bytes:
+      if (static_cast<int>(converted.asText().size()) > field.size)
+        throw FieldValueError("Value too long for field " + quoted(fieldName));
+      return converted.asText();
+    case FieldKind::Short:
+    case FieldKind::Long:
+    case FieldKind::AutoIncrement:
+    case FieldKind::Time: return converted.asInteger();
+    case FieldKind::Date: return static_cast<std::int64_t>(converted.asDate()) + kEngineDayOfDateZero;
+    case FieldKind::Timestamp: {
+      double days = std::floor(converted.asDate());
+      return (days + static_cast<double>(kEngineDayOfDateZero)) * kMsPerDay +
+             std::round((converted.asDate() - days) * kMsPerDay);
+    }
+    case FieldKind::Number:
+    case FieldKind::Money: return converted.asNumber();
+    case FieldKind::Bcd: {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "%.*f", field.sizeByte, converted.asNumber());
+      return std::string(buffer);
+    }
+    case FieldKind::Logical: return converted.asLogical();
+  }
+  return {};
+}
+
 }  // namespace
 
 int tableCodePage(const engine::TableHeader& header) { return header.codePage == 0 ? 437 : header.codePage; }
@@ -179,48 +221,10 @@ Variant convertForField(const Variant& value, FieldType type, std::string_view f
 engine::Value toStored(const Variant& value, const engine::FieldDescriptor& field, std::string_view fieldName,
                        const engine::CodePageConverter& fromAnsi) {
   if (value.isNull()) return {};
-  const bool asIs = convertsToItself(value, field.kind);
-  Variant convertedValue;
-  if (!asIs) convertedValue = convertForField(value, fieldTypeOf(field.kind), fieldName);
-  const Variant& converted = asIs ? value : convertedValue;
+  if (convertsToItself(value, field.kind)) return storedForm(value, field, fieldName, fromAnsi);
+  const Variant converted = convertForField(value, fieldTypeOf(field.kind), fieldName);
   if (converted.isNull()) return {};
-  switch (field.kind) {
-    case FieldKind::Alpha: {
-      std::string text = fromAnsi.convert(converted.asText());
-      if (static_cast<int>(text.size()) > field.size)
-        throw FieldValueError("Value too long for field " + quoted(fieldName) + ": " + std::to_string(text.size()) +
-                              " characters, the field holds " + std::to_string(field.size));
-      return text;
-    }
-    case FieldKind::Memo:
-    case FieldKind::FormattedMemo: return fromAnsi.convert(converted.asText());
-    case FieldKind::BinaryBlob:
-    case FieldKind::Ole:
-    case FieldKind::Graphic: return converted.asText();
-    case FieldKind::Bytes:
-      if (static_cast<int>(converted.asText().size()) > field.size)
-        throw FieldValueError("Value too long for field " + quoted(fieldName));
-      return converted.asText();
-    case FieldKind::Short:
-    case FieldKind::Long:
-    case FieldKind::AutoIncrement:
-    case FieldKind::Time: return converted.asInteger();
-    case FieldKind::Date: return static_cast<std::int64_t>(converted.asDate()) + kEngineDayOfDateZero;
-    case FieldKind::Timestamp: {
-      double days = std::floor(converted.asDate());
-      return (days + static_cast<double>(kEngineDayOfDateZero)) * kMsPerDay +
-             std::round((converted.asDate() - days) * kMsPerDay);
-    }
-    case FieldKind::Number:
-    case FieldKind::Money: return converted.asNumber();
-    case FieldKind::Bcd: {
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%.*f", field.sizeByte, converted.asNumber());
-      return std::string(buffer);
-    }
-    case FieldKind::Logical: return converted.asLogical();
-  }
-  return {};
+  return storedForm(converted, field, fieldName, fromAnsi);
 }
 
 std::string readText(const Variant& value, FieldType type) {

@@ -107,5 +107,47 @@ TEST_F(MasterLink, WritesToTheDetailTableAreFoundAtTheNextMasterMove) {
   EXPECT_EQ(namesShown(detail), expected);
 }
 
+// Master rows of the same value one after another: the detail stays on the
+// value's first record unless it moved, was edited, or the table changed.
+TEST_F(MasterLink, AMoveToAMasterRowOfTheSameValueShowsItsFirstRecordAsStored) {
+  engine::TableDefinition sevens;
+  sevens.fields = {{"Wanted", FieldKind::Long, 4}};
+  engine::createTable(platform::hostStorage(), dataFolder() / "sevens.db", sevens);
+  engine::TableWriter writer(platform::hostStorage(), dataFolder() / "sevens.db");
+  for (int i = 0; i < 5; ++i) writer.append({std::int64_t{7}});
+  writer.close();
+
+  Table master(database_, "sevens");
+  Table detail(database_, "people");
+  detail.setMasterLink(master, "Wanted", "Amount");
+  master.open();
+  detail.open();
+  const std::string first = model_[7][0];
+  ASSERT_EQ(detail.fieldByName("Name").asString(), first);
+
+  master.next();  // nothing read yet but the name: the amount comes from the same record
+  EXPECT_EQ(detail.fieldByName("Name").asString(), first);
+  EXPECT_EQ(detail.fieldByName("Amount").asInteger(), 7);
+
+  detail.next();
+  ASSERT_EQ(detail.fieldByName("Name").asString(), model_[7][1]);
+  master.next();
+  EXPECT_EQ(detail.fieldByName("Name").asString(), first) << "after the detail moved";
+
+  detail.edit();
+  detail.fieldByName("Name").setValue(Variant::text("unsaved"));
+  master.next();
+  EXPECT_EQ(detail.fieldByName("Name").asString(), first) << "after an edit not posted";
+
+  Table other(database_, "people");
+  other.open();
+  while (other.fieldByName("Name").asString() != first) other.next();
+  other.edit();
+  other.fieldByName("Name").setValue(Variant::text("renamed"));
+  other.post();
+  master.next();
+  EXPECT_EQ(detail.fieldByName("Name").asString(), "renamed") << "after another object wrote the table";
+}
+
 }  // namespace
 }  // namespace dorven::tables

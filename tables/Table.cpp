@@ -95,6 +95,7 @@ std::vector<Dataset::Column> Table::openSource() {
 }
 
 void Table::closeSource() {
+  standsOnFirstMatch_ = false;
   if (watch_) OpenTables::instance().unwatch(*watch_);
   watch_.reset();
   cursor_.reset();
@@ -291,6 +292,7 @@ void Table::refreshIfChanged() {
 // The reader took the header at open; a new one sees the changes since (the
 // engine flushes the writer for it).
 void Table::reopenReader() {
+  standsOnFirstMatch_ = false;
   cursor_.reset();
   masterIndex_.clear();
   masterNumbers_.clear();
@@ -302,6 +304,16 @@ void Table::reopenReader() {
 }
 
 bool Table::readFirst(std::vector<Variant>& row) {
+  if (master_ != nullptr && standsOnFirstMatch_ && !changed_ && !readerStale_ && !cursorStale_ && hasRecord()) {
+    // The master moved to another row of the same value: the first record
+    // of that value is current already, and nothing changed since it was read.
+    std::optional<Variant> key = masterKey();
+    if (key && key_ && *key == *key_) {
+      keepCurrentRecord();
+      return true;
+    }
+  }
+  standsOnFirstMatch_ = false;
   refreshIfChanged();
   // Under a master the cursor moves straight to each record, and keeps its
   // block for the next master move.
@@ -312,10 +324,13 @@ bool Table::readFirst(std::vector<Variant>& row) {
     if (!key_) return false;
     selectMatches(0);
   }
-  return readMatching(row, true);
+  const bool found = readMatching(row, true);
+  standsOnFirstMatch_ = found && master_ != nullptr;
+  return found;
 }
 
 bool Table::readNext(std::vector<Variant>& row) {
+  standsOnFirstMatch_ = false;
   if (master_ != nullptr && !key_) return false;
   refreshIfChanged();
   if (cursorStale_) seekAfter(position_ + 1);
@@ -338,6 +353,7 @@ std::int64_t Table::countRecords() {
 }
 
 void Table::seekAfter(std::uint32_t recordsBefore) {
+  standsOnFirstMatch_ = false;
   if (readerStale_) reopenReader();
   cursor_.emplace(reader_->records());
   cursorStale_ = false;
@@ -359,6 +375,7 @@ engine::TableWriter& Table::beginChange() {
 }
 
 void Table::endChange() {
+  standsOnFirstMatch_ = false;
   OpenTables::instance().changed(tableId_);
   readerStale_ = true;
   cursorStale_ = true;
@@ -388,7 +405,8 @@ void Table::appendRecord(const std::vector<std::optional<Variant>>& values) {
   std::size_t i = 0;
   try {
     for (; i < values.size(); ++i)
-      if (values[i]) stored[i] = toStored(*values[i], (*fieldList)[i], columns()[i].name, *fromAnsi_);
+      if (values[i] && !values[i]->isNull())
+        stored[i] = toStored(*values[i], (*fieldList)[i], columns()[i].name, *fromAnsi_);
   } catch (const engine::TextConversionError& error) {
     throw textConversionIn(file_, std::nullopt, columns()[i].name, error);
   }
@@ -409,6 +427,7 @@ void Table::appendRecord(const std::vector<std::optional<Variant>>& values) {
 void Table::edit() {
   if (!active() || !hasRecord()) throw DatabaseError("No current record to edit");
   loadDeferred();
+  standsOnFirstMatch_ = false;  // the record in hand may no longer be the stored one
   setState(State::Edit);
 }
 

@@ -148,6 +148,7 @@ class Table : public Dataset {
   std::vector<double> masterNumbers_;
   bool masterIndexBuilt_ = false;
   std::size_t nextMatch_ = 0;  // the master's records still to read: [nextMatch_, endMatch_)
+  bool standsOnFirstMatch_ = false;  // on the master's first record, as first read
   std::size_t endMatch_ = 0;
   // The current record as stored, for its deferred columns; its number. Or,
   // when the current record is the one just appended, its values.
