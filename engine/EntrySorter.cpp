@@ -46,7 +46,7 @@ class RunReader {
 EntrySorter::EntrySorter(platform::Storage& storage, std::function<std::filesystem::path(int)> runPath,
                          std::size_t entrySize, std::size_t keyBytes, std::size_t memoryBytes)
     : storage_(storage), runPath_(std::move(runPath)), entrySize_(entrySize), keyBytes_(keyBytes),
-      entriesPerRun_(std::max<std::size_t>(1, memoryBytes / (entrySize + sizeof(std::uint32_t)))) {}
+      entriesPerRun_(std::max<std::size_t>(1, memoryBytes / (entrySize + sizeof(Ordered)))) {}
 
 EntrySorter::~EntrySorter() {
   try {
@@ -64,11 +64,19 @@ void EntrySorter::add(std::span<const std::uint8_t> entry) {
 
 void EntrySorter::sortHeld() {
   const std::size_t count = held_.size() / entrySize_;
-  order_.resize(count);
-  for (std::size_t i = 0; i < count; ++i) order_[i] = static_cast<std::uint32_t>(i);
   const std::uint8_t* base = held_.data();
-  std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(base + a * entrySize_, base + b * entrySize_, keyBytes_) < 0;
+  const std::size_t headBytes = std::min<std::size_t>(keyBytes_, 8);
+  order_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // Big-endian, zeros after a shorter key: numbers order as the bytes do.
+    std::uint64_t head = 0;
+    for (std::size_t b = 0; b < 8; ++b) head = (head << 8) | (b < headBytes ? base[i * entrySize_ + b] : 0);
+    order_[i] = Ordered{head, static_cast<std::uint32_t>(i)};
+  }
+  std::stable_sort(order_.begin(), order_.end(), [&](const Ordered& a, const Ordered& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return keyBytes_ > 8 &&
+           std::memcmp(base + a.index * entrySize_ + 8, base + b.index * entrySize_ + 8, keyBytes_ - 8) < 0;
   });
 }
 
@@ -79,7 +87,7 @@ void EntrySorter::writeRun() {
   auto file = storage_.openWrite(path, platform::OpenMode::CreateOrTruncate);
   std::vector<std::uint8_t> sorted(held_.size());
   for (std::size_t i = 0; i < order_.size(); ++i)
-    std::memcpy(sorted.data() + i * entrySize_, held_.data() + order_[i] * entrySize_, entrySize_);
+    std::memcpy(sorted.data() + i * entrySize_, held_.data() + order_[i].index * entrySize_, entrySize_);
   file->writeAt(0, sorted);
   held_.clear();
 }
@@ -87,7 +95,7 @@ void EntrySorter::writeRun() {
 void EntrySorter::finish(const std::function<void(std::span<const std::uint8_t>)>& out) {
   if (runs_.empty()) {
     sortHeld();
-    for (std::uint32_t i : order_) out({held_.data() + i * entrySize_, entrySize_});
+    for (const Ordered& o : order_) out({held_.data() + o.index * entrySize_, entrySize_});
     held_.clear();
     return;
   }

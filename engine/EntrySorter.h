@@ -43,7 +43,13 @@ class EntrySorter {
   std::size_t keyBytes_;
   std::size_t entriesPerRun_;
   std::vector<std::uint8_t> held_;
-  std::vector<std::uint32_t> order_;
+  // The held entries in order: each by its first key bytes as a number (so
+  // most comparisons read no entry) and its place in held_.
+  struct Ordered {
+    std::uint64_t head;
+    std::uint32_t index;
+  };
+  std::vector<Ordered> order_;
   std::vector<std::filesystem::path> runs_;
 };
 

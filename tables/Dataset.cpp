@@ -1,6 +1,7 @@
 #include "tables/Dataset.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/AsciiCase.h"
 #include "tables/DatabaseError.h"
@@ -12,6 +13,32 @@ namespace {
 bool sameName(std::string_view a, std::string_view b) { return platform::equalIgnoringAsciiCase(a, b); }
 
 std::string fieldNotFound(std::string_view name) { return "Field '" + std::string(name) + "' not found"; }
+
+// A number made of a name's first eight bytes, or of all the bytes of a
+// shorter name: with the size, it tells apart any two names of up to eight.
+std::uint64_t headOf(std::string_view name) {
+  const char* bytes = name.data();
+  const std::size_t size = name.size();
+  if (size >= 8) {
+    std::uint64_t head;
+    std::memcpy(&head, bytes, sizeof head);
+    return head;
+  }
+  if (size >= 4) {
+    std::uint32_t first, last;  // overlapping: together every byte
+    std::memcpy(&first, bytes, sizeof first);
+    std::memcpy(&last, bytes + size - 4, sizeof last);
+    return first | (std::uint64_t{last} << 32);
+  }
+  if (size == 0) return 0;
+  auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<std::uint8_t>(bytes[i])}; };
+  return byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
+}
+
+// Spreads spellings over the slots of the names found.
+std::size_t spread(std::uint64_t head, std::size_t size) {
+  return static_cast<std::size_t>(((head ^ size) * 0x9E3779B97F4A7C15ULL) >> 32);
+}
 
 }  // namespace
 
@@ -59,8 +86,7 @@ void Dataset::open() {
 
 void Dataset::forgetFields() {
   fields_.clear();
-  foundNames_.clear();
-  nextFoundName_ = 0;
+  for (FoundName& slot : foundNames_) slot.field = nullptr;
 }
 
 void Dataset::bindFields() {
@@ -195,23 +221,25 @@ Field& Dataset::fieldByName(std::string_view name) {
 }
 
 Field* Dataset::findField(std::string_view name) {
-  // Looked for from the one after the last found: a loop asking in the same
-  // order each record finds each name at the first look.
-  const std::size_t kept = foundNames_.size();
-  for (std::size_t looked = 0, at = nextFoundName_; looked < kept; ++looked, ++at) {
-    if (at == kept) at = 0;
-    if (foundNames_[at].spelt == name) {
-      nextFoundName_ = at + 1;
-      return foundNames_[at].field;
+  // Each spelling from its own slot on, to the first empty one.
+  const std::uint64_t head = headOf(name);
+  std::size_t at = spread(head, name.size()) % kFoundNameSlots;
+  FoundName* empty = nullptr;
+  for (std::size_t looked = 0; looked < kFoundNameSlots; ++looked, at = (at + 1) % kFoundNameSlots) {
+    FoundName& slot = foundNames_[at];
+    if (slot.field == nullptr) {
+      empty = &slot;
+      break;
     }
+    if (slot.head == head && slot.spelt.size() == name.size() &&
+        (name.size() <= sizeof head ||
+         std::memcmp(slot.spelt.data() + sizeof head, name.data() + sizeof head, name.size() - sizeof head) == 0))
+      return slot.field;
   }
   const auto found =
       std::find_if(fields_.begin(), fields_.end(), [&](const auto& field) { return sameName(field->fieldName(), name); });
   if (found == fields_.end()) return nullptr;
-  if (kept < kFoundNamesKept) {
-    foundNames_.push_back(FoundName{std::string(name), found->get()});
-    nextFoundName_ = kept + 1;
-  }
+  if (empty != nullptr) *empty = FoundName{head, std::string(name), found->get()};
   return found->get();
 }
 

@@ -12,6 +12,7 @@
 // FieldType.h). Without definitions the fields are the source's.
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <functional>
@@ -155,16 +156,17 @@ class Dataset {
   State state_ = State::Inactive;
   std::vector<Column> columns_;
   std::vector<std::unique_ptr<Field>> fields_;
-  // The names found so far, as the caller spelt them, each with the first
-  // field of that name: a record loop asks for the same few names every
-  // record, and an exact match needs no comparison without regard to case.
+  // The names found since the fields were made, as the caller spelt them,
+  // each with the first field of that name, in a slot chosen by the spelling:
+  // a record loop asks for the same few names every record, and an exact
+  // match needs no comparison without regard to case.
   struct FoundName {
+    std::uint64_t head = 0;  // its first eight bytes, or all of a shorter one (Dataset.cpp)
     std::string spelt;
-    Field* field = nullptr;
+    Field* field = nullptr;  // none: the slot is empty
   };
-  static constexpr std::size_t kFoundNamesKept = 32;
-  std::vector<FoundName> foundNames_;
-  std::size_t nextFoundName_ = 0;
+  static constexpr std::size_t kFoundNameSlots = 64;
+  std::array<FoundName, kFoundNameSlots> foundNames_;
   void forgetFields();
   std::vector<Variant> row_;
   std::vector<Variant> spareRow_;  // next reads into it

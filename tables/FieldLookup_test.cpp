@@ -73,5 +73,22 @@ TEST_F(FieldLookup, MoreSpellingsThanAreRememberedEachFindTheirOwnField) {
       }
 }
 
+TEST_F(FieldLookup, NamesAlikeInTheirFirstEightLettersEachFindTheirOwnField) {
+  engine::TableDefinition spares;
+  spares.fields = {{"Spare_Res1", engine::FieldKind::Long, 4},
+                   {"Spare_Res2", engine::FieldKind::Long, 4},
+                   {"Spare_Re", engine::FieldKind::Long, 4},
+                   {"Spare_Res12", engine::FieldKind::Long, 4}};
+  testing::createPeople(dataFolder() / "SPARES.DB", spares);
+  Table table(database_, "spares");
+  table.open();
+  table.appendRecord({Variant::integer(1), Variant::integer(2), Variant::integer(3), Variant::integer(12)});
+  const std::pair<const char*, int> asked[] = {{"Spare_Res1", 1}, {"Spare_Res2", 2},  {"Spare_Re", 3},
+                                               {"SPARE_RES2", 2}, {"Spare_Res12", 12}, {"Spare_Res1", 1}};
+  for (int round = 0; round < 3; ++round)
+    for (const auto& [name, value] : asked) EXPECT_EQ(table.fieldByName(name).asInteger(), value) << name;
+  EXPECT_EQ(table.findField("Spare_Res3"), nullptr);
+}
+
 }  // namespace
 }  // namespace dorven::tables
