@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <set>
 
 #include "tables/sql/Evaluation.h"
 
@@ -88,18 +89,18 @@ class FilterCursor : public RowSource {
 
 class DistinctCursor : public RowSource {
  public:
+  // The rows in order, each once: of equal rows, the first read. Only rows
+  // not seen before are kept while reading, so a long table of few distinct
+  // values costs a few comparisons a row.
   explicit DistinctCursor(std::unique_ptr<RowSource> rows) : columns_(rows->columns()) {
+    auto before = [](const std::vector<Value>& a, const std::vector<Value>& b) { return compareRows(a, b) < 0; };
+    std::set<std::vector<Value>, decltype(before)> kept(before);
+    std::vector<Value> row(columns_.size());
     while (rows->next()) {
-      std::vector<Value> row;
-      for (std::size_t i = 0; i < columns_.size(); ++i) row.push_back(rows->value(i));
-      rows_.push_back(std::move(row));
+      for (std::size_t i = 0; i < columns_.size(); ++i) row[i] = rows->value(i);
+      kept.insert(row);
     }
-    std::stable_sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) {
-      return compareRows(a, b) < 0;
-    });
-    rows_.erase(std::unique(rows_.begin(), rows_.end(),
-                            [](const auto& a, const auto& b) { return compareRows(a, b) == 0; }),
-                rows_.end());
+    rows_.assign(kept.begin(), kept.end());
   }
 
   const std::vector<ColumnInfo>& columns() const override { return columns_; }
