@@ -38,39 +38,13 @@ std::optional<int> TableReader::fieldIndex(std::string_view name) const {
   return std::nullopt;
 }
 
-namespace {
-
-// Keeps the string's buffer when `into` already holds one.
-void assignText(Value& into, std::string_view text) {
-  if (auto* held = std::get_if<std::string>(&into))
-    held->assign(text);
-  else
-    into.emplace<std::string>(text);
+Value TableReader::value(std::span<const std::uint8_t> record, int field) const {
+  Value v;
+  readValue(record, field, v);
+  return v;
 }
 
-// Stores in place when `into` holds the same kind already, as it does for
-// every record after the first of a scan: no reset of the variant.
-template <typename T>
-inline void assignHeld(Value& into, T value) {
-  if (auto* held = std::get_if<T>(&into))
-    *held = std::move(value);
-  else
-    into.emplace<T>(std::move(value));
-}
-
-// Integers are kept as 64 bits whatever their stored width.
-template <typename T>
-inline void assignDecoded(Value& into, const std::optional<T>& decoded) {
-  if (!decoded)
-    into.emplace<std::monostate>();
-  else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    assignHeld<std::int64_t>(into, *decoded);
-  else
-    assignHeld<T>(into, *decoded);
-}
-
-// A field whose value lives in the record itself (every kind but the blobs).
-inline void decodeInRecord(const FieldDescriptor& field, const std::uint8_t* p, Value& into) {
+void decoding::decodeOtherInRecord(const FieldDescriptor& field, const std::uint8_t* p, Value& into) {
   switch (field.kind) {
     case FieldKind::Alpha: {
       std::string_view text = codec::alphaText(p, field.size);
@@ -80,42 +54,14 @@ inline void decodeInRecord(const FieldDescriptor& field, const std::uint8_t* p, 
         assignText(into, text);
       return;
     }
-    case FieldKind::Short: return assignDecoded(into, codec::decodeShort(p));
-    case FieldKind::Long: case FieldKind::AutoIncrement: case FieldKind::Date: case FieldKind::Time:
-      return assignDecoded(into, codec::decodeLong(p));
-    case FieldKind::Number: case FieldKind::Money: case FieldKind::Timestamp:
-      return assignDecoded(into, codec::decodeDouble(p));
-    case FieldKind::Logical: return assignDecoded(into, codec::decodeLogical(p));
     case FieldKind::Bytes: return assignDecoded(into, codec::decodeBytes(p, field.size));
     case FieldKind::Bcd: return assignDecoded(into, codec::decodeBcd(p, field.sizeByte));
-    case FieldKind::Memo: case FieldKind::BinaryBlob: case FieldKind::FormattedMemo: case FieldKind::Ole:
-    case FieldKind::Graphic:
-      break;
+    default: into.emplace<std::monostate>();
   }
-  into.emplace<std::monostate>();
 }
 
-}  // namespace
-
-Value TableReader::value(std::span<const std::uint8_t> record, int field) const {
-  Value v;
-  readValue(record, field, v);
-  return v;
-}
-
-// Inline in both callers: a scan reads every field of every record.
-inline void TableReader::readField(std::span<const std::uint8_t> record, int field, Value& into) const {
-  const FieldDescriptor& f = header_.fields[static_cast<std::size_t>(field)];
-  if (isBlob(f.kind))
-    readBlob(record, field, into);
-  else
-    decodeInRecord(f, record.data() + f.offset, into);
-}
-
-void TableReader::readValue(std::span<const std::uint8_t> record, int field, Value& into) const {
-  if (field < 0 || static_cast<std::size_t>(field) >= header_.fields.size())
-    throw std::out_of_range(path_.string() + ": no field " + std::to_string(field + 1));
-  readField(record, field, into);
+[[noreturn]] void TableReader::refuseField(int field) const {
+  throw std::out_of_range(path_.string() + ": no field " + std::to_string(field + 1));
 }
 
 void TableReader::readRecord(std::span<const std::uint8_t> record, std::vector<Value>& row) const {
@@ -136,7 +82,7 @@ void TableReader::readBlob(std::span<const std::uint8_t> record, int field, Valu
     if (d.length > static_cast<std::uint32_t>(leader))
       throw CorruptFileError(path_, "field " + std::to_string(field + 1) + ": value of " + std::to_string(d.length) +
                                         " bytes has no place in the blob file");
-    assignText(into, std::string_view(reinterpret_cast<const char*>(p), d.length));
+    decoding::assignText(into, std::string_view(reinterpret_cast<const char*>(p), d.length));
     return;
   }
   std::string stored = blobs_->read(d);

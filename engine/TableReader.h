@@ -17,6 +17,7 @@
 
 #include "engine/BlobFile.h"
 #include "engine/Header.h"
+#include "engine/InRecordDecoding.h"
 #include "engine/Value.h"
 #include "platform/Storage.h"
 
@@ -99,16 +100,27 @@ class TableReader {
   Value value(std::span<const std::uint8_t> record, int field) const;
   // The same into `into`, reusing the text it holds: a scan that keeps one row of
   // values allocates nothing per field.
-  void readValue(std::span<const std::uint8_t> record, int field, Value& into) const;
+  void readValue(std::span<const std::uint8_t> record, int field, Value& into) const {
+    if (static_cast<std::size_t>(field) >= header_.fields.size()) refuseField(field);  // a negative one too
+    readField(record, field, into);
+  }
   // Every field of a record into `row`, one value per field, reusing its texts.
   void readRecord(std::span<const std::uint8_t> record, std::vector<Value>& row) const;
 
  private:
   friend class RecordCursor;
 
-  void readField(std::span<const std::uint8_t> record, int field, Value& into) const;
+  // Inline: a scan reads every field of every record.
+  void readField(std::span<const std::uint8_t> record, int field, Value& into) const {
+    const FieldDescriptor& f = header_.fields[static_cast<std::size_t>(field)];
+    if (isBlob(f.kind))
+      readBlob(record, field, into);
+    else
+      decoding::decodeInRecord(f, record.data() + f.offset, into);
+  }
   // A blob field's value, from the record or the .MB.
   void readBlob(std::span<const std::uint8_t> record, int field, Value& into) const;
+  [[noreturn]] void refuseField(int field) const;
 
   std::filesystem::path path_;
   std::unique_ptr<platform::ReadableFile> file_;
