@@ -18,19 +18,9 @@ EngineRowSource::EngineRowSource(platform::Storage& storage, const std::filesyst
       size = field.size - engine::kBlobDescriptorSize;
     columns_.push_back(sql::ColumnInfo{toAnsi_.convert(field.name), kind, size});
   }
-  const auto& fields = table_.header().fields;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (engine::isBlob(fields[i].kind) || (fields[i].kind == engine::FieldKind::Alpha && !toAnsi_.isIdentity()))
-      mayNotWait_.push_back(i);
+  mayNotWait_ = fieldsThatMayNotWait(table_.header(), toAnsi_);
   row_.resize(columns_.size());
   loaded_.assign(columns_.size(), 0);
-}
-
-bool EngineRowSource::loadsAtOnce(const engine::FieldDescriptor& field) const {
-  if (engine::isBlob(field.kind)) return true;
-  const std::span<const std::uint8_t> record = cursor_.record();
-  return engine::hasNonAsciiByte(
-      record.subspan(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.size)));
 }
 
 bool EngineRowSource::next() {
@@ -38,7 +28,7 @@ bool EngineRowSource::next() {
   std::fill(loaded_.begin(), loaded_.end(), 0);
   const auto& fields = table_.header().fields;
   for (std::size_t i : mayNotWait_)
-    if (loadsAtOnce(fields[i])) load(i);
+    if (mustReadAtOnce(fields[i], cursor_.record())) load(i);
   return true;
 }
 

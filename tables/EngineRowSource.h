@@ -32,9 +32,6 @@ class EngineRowSource : public sql::RowSource {
   }
 
  private:
-  // A column decoded when the row is reached: a blob (from the .MB) or a text
-  // that may not convert, so that a row fails as a whole, whatever is read of it.
-  bool loadsAtOnce(const engine::FieldDescriptor& field) const;
   void load(std::size_t column) const;
 
   std::filesystem::path file_;

@@ -137,6 +137,22 @@ engine::Value storedForm(const Variant& converted, const engine::FieldDescriptor
 
 int tableCodePage(const engine::TableHeader& header) { return header.codePage == 0 ? 437 : header.codePage; }
 
+std::vector<std::size_t> fieldsThatMayNotWait(const engine::TableHeader& header,
+                                              const engine::CodePageConverter& toAnsi) {
+  std::vector<std::size_t> fields;
+  for (std::size_t i = 0; i < header.fields.size(); ++i)
+    if (engine::isBlob(header.fields[i].kind) ||
+        (header.fields[i].kind == FieldKind::Alpha && !toAnsi.isIdentity()))
+      fields.push_back(i);
+  return fields;
+}
+
+bool mustReadAtOnce(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) {
+  if (engine::isBlob(field.kind)) return true;
+  return engine::hasNonAsciiByte(
+      record.subspan(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.size)));
+}
+
 Variant fromStored(const engine::Value& stored, FieldKind kind, const engine::CodePageConverter& toAnsi) {
   Variant value;
   assignFromStored(value, stored, kind, toAnsi);

@@ -7,8 +7,10 @@
 // Reads follow the classic components: a blank reads as 0, 0.0, false or "".
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/DateTime.h"
 #include "engine/CodePage.h"
@@ -25,6 +27,16 @@ inline constexpr int kAnsiCodePage = 1252;
 
 // The code page a table's texts are in (a file naming none is taken as 437).
 int tableCodePage(const engine::TableHeader& header);
+
+// The fields of a record that may have to be read when the record is reached
+// rather than when asked for: blobs (they live in the .MB), and texts when
+// the table's code page is not the program's (they may not convert, and a
+// record that does not convert fails when reached, whatever is read of it).
+std::vector<std::size_t> fieldsThatMayNotWait(const engine::TableHeader& header,
+                                              const engine::CodePageConverter& toAnsi);
+// Whether such a field of `record` must be read at once: a blob, or a text
+// with a byte that may not convert.
+bool mustReadAtOnce(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record);
 
 // A stored value as this side sees it. `toAnsi` converts from the table's code page.
 Variant fromStored(const engine::Value& stored, engine::FieldKind kind, const engine::CodePageConverter& toAnsi);

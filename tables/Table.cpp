@@ -70,11 +70,7 @@ std::vector<Dataset::Column> Table::openSource() {
   file_ = file;
   tableId_ = opens.idOf(file_);
   changed_ = false;
-  mayNotWait_.clear();
-  const auto& fields = reader_->header().fields;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (engine::isBlob(fields[i].kind) || (fields[i].kind == engine::FieldKind::Alpha && !toAnsi_->isIdentity()))
-      mayNotWait_.push_back(i);
+  mayNotWait_ = fieldsThatMayNotWait(reader_->header(), *toAnsi_);
   watch_ = opens.watch(file_, [this] { changed_ = true; });
   std::vector<Column> columns;
   for (const engine::FieldDescriptor& field : reader_->header().fields) {
@@ -111,15 +107,6 @@ void Table::closeSource() {
   // changes reach the file here, and a failure to write them is the close's.
   if (writer)
     for (const std::string& warning : writer->close()) database_->warn(warning);
-}
-
-// A column waits unless it lives outside the record (a blob) or its text may
-// not convert: a record whose text does not convert fails when it is read,
-// whichever of its fields the caller then reads.
-bool Table::mustReadAtOnce(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) const {
-  if (engine::isBlob(field.kind)) return true;
-  return engine::hasNonAsciiByte(
-      record.subspan(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.size)));
 }
 
 void Table::readColumn(std::vector<Variant>& row, std::size_t column, std::span<const std::uint8_t> record) {

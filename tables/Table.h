@@ -114,7 +114,6 @@ class Table : public Dataset {
   void buildMasterIndex();
   void selectMatches(std::uint32_t fromRecord);
   void decode(std::vector<Variant>& row, bool defer);
-  bool mustReadAtOnce(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) const;
   void readColumn(std::vector<Variant>& row, std::size_t column, std::span<const std::uint8_t> record);
   std::optional<Variant> masterKey();
   void seekAfter(std::uint32_t recordsBefore);
