@@ -74,6 +74,23 @@ enum class ClickResult {
 // Whether start-up looks for the data where the installed application keeps it.
 enum class FolderSetUp { Automatic, Skip };
 
+// The fields of a ledger entry's resident and ledger row, found once per open
+// of their tables rather than once per entry.
+struct ResidentSources {
+  const tables::Field* surname;
+  const tables::Field* title;
+  const tables::Field* christ;
+  const tables::Field* unitId;
+};
+struct LedgerRowSources {
+  const tables::Field* resKeyNo;
+  const tables::Field* narrative;
+  const tables::Field* date;
+  const tables::Field* howPaid;
+  const tables::Field* perNight;  // of the resident
+  ResidentSources resident;
+};
+
 class TMain : public Catalogue {
  public:
   explicit TMain(MainEnvironment environment);
@@ -298,6 +315,11 @@ class TMain : public Catalogue {
   void collectStandardChargeNumbers();
   void appendDepositReceipt(double deposit);  // for the resident on which Table6 stands
   std::vector<std::pair<double, std::int64_t>> chgNoOfAmount_;
+  // The fields a ledger entry is made from, found once per open of their
+  // tables rather than once per entry; and the entry's values, kept between
+  // entries so that each does not build its own.
+  std::optional<LedgerRowSources> ledgerRow_;
+  std::vector<std::optional<tables::Variant>> entryValues_;
   std::int64_t accKeyInHand_ = 0;
   std::int64_t resKeyInHand_ = 0;
 };

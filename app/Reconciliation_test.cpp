@@ -204,6 +204,21 @@ TEST_F(LedgerReconciliationTest, MissingEntriesAreCountedAsFailedConversions) {
   EXPECT_THAT(warningsOf(result), HasSubstr("WARNING Amount of other rows: -25.00 in version 2, -50.00"));
 }
 
+TEST_F(LedgerReconciliationTest, EntriesWhoseHowPayFoundNoItemAreNotedAfterTheKinds) {
+  std::vector<OldRecord> entries = correctEntries();
+  entries[0]["HowPaidcode"] = std::int64_t{0};
+  entries[1]["HowPaidcode"] = std::int64_t{0};
+  entries[2]["HowPaidcode"] = std::int64_t{4};  // blank in the others: no code, not code 0
+  writeNewTable("APPACC", entries);
+
+  const Reconciliation result = reconcile(EncodeDate(2015, 1, 1));
+
+  const std::vector<std::string>& notes = tableOf(result, "APPACC").notes;
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back(), "2 with how-pay code 0 (a text that found no item in list 1)");
+  EXPECT_THAT(notes[notes.size() - 2], HasSubstr("kind D:"));
+}
+
 // Residents, their charges, items, archives and side records.
 class ResidentReconciliationTest : public ReconciliationTest {
  protected:

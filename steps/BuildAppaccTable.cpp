@@ -27,22 +27,29 @@ constexpr int kEntryFields = 21;
 constexpr int kFirstFlag = 17;
 constexpr int kLastFlag = 19;
 
-// Title, one blank, Christ: a single blank for a missing resident.
-Variant residentName(tables::Dataset& residents) {
-  return Variant::text(residents.fieldByName("Title").asString() + " " + residents.fieldByName("Christ").asString());
+ResidentSources residentSourcesOf(tables::Dataset& residents) {
+  return {&residents.fieldByName("Surname"), &residents.fieldByName("Title"), &residents.fieldByName("Christ"),
+          &residents.fieldByName("Unit_ID")};
 }
 
-// The 21 values of an entry with the fields every kind fills alike; the
-// caller sets the kind, narrative, period, amount, date and how-pay code.
-std::vector<std::optional<Variant>> entryFor(std::int32_t newResKey, tables::Dataset& residents) {
-  std::vector<std::optional<Variant>> values(kEntryFields, Variant());
-  values[0] = std::nullopt;  // numbered by the table
+// Title, one blank, Christ: a single blank for a missing resident.
+Variant residentName(const ResidentSources& resident) {
+  return Variant::text(resident.title->asString() + " " + resident.christ->asString());
+}
+
+// Sets the values of an entry that every kind fills alike; the caller sets
+// the kind, narrative, period, amount, date and how-pay code.
+void fillEntry(std::vector<std::optional<Variant>>& values, std::int32_t newResKey,
+               const ResidentSources& resident) {
+  if (values.size() != kEntryFields) {
+    values.assign(kEntryFields, Variant());
+    values[0] = std::nullopt;  // numbered by the table
+    for (int flag = kFirstFlag; flag <= kLastFlag; ++flag) values[flag] = Variant::logical(false);
+  }
   values[ResKeyno] = Variant::integer(newResKey);
-  values[Surname] = residents.fieldByName("Surname").value();
-  values[ResName] = residentName(residents);
-  values[UnitId] = residents.fieldByName("Unit_ID").value();
-  for (int flag = kFirstFlag; flag <= kLastFlag; ++flag) values[flag] = Variant::logical(false);
-  return values;
+  values[Surname] = resident.surname->value();
+  values[ResName] = residentName(resident);
+  values[UnitId] = resident.unitId->value();
 }
 
 }  // namespace
@@ -61,6 +68,11 @@ void TMain::BuildAppaccTable() {
     Query5.setParamDate("mystartdate", OmitOldTransactionsCheckBox.checked() ? DateTimePicker3.date()
                                                                              : kEarliestStorableDate);
     Query5.open();
+    ledgerRow_ = LedgerRowSources{&Query5.fieldByName("Reskeyno"), &Query5.fieldByName("Narrative"),
+                                  &Query5.fieldByName("Date"),     &Query5.fieldByName("HowPaid"),
+                                  &Table12.fieldByName("PerNightTF"), residentSourcesOf(Table12)};
+    const tables::Field& accKey = Query5.fieldByName("ACCKey");
+    const tables::Field& rentTF = Query5.fieldByName("RentTF");
     ProgressBar2.setPosition(0);
     ProgressBar2.setMax(static_cast<int>(Query5.recordCount()));
     Query5.first();
@@ -69,8 +81,8 @@ void TMain::BuildAppaccTable() {
       // data would otherwise stop the conversion; the log names it. A failing
       // storage is no fault of the row and ends the run.
       try {
-        accKeyInHand_ = Query5.fieldByName("ACCKey").asInteger();
-        PostorNottoAppacc("Amount", "R", Query5.fieldByName("RentTF").asBoolean());
+        accKeyInHand_ = accKey.asInteger();
+        PostorNottoAppacc("Amount", "R", rentTF.asBoolean());
         PostorNottoAppacc("Ctax", "C", true);
         PostorNottoAppacc("Misc", "S", true);
       } catch (const std::exception& error) {
@@ -83,6 +95,7 @@ void TMain::BuildAppaccTable() {
       ProgressBar2.setPosition(ProgressBar2.position() + 1);
     }
     accKeyInHand_ = 0;
+    ledgerRow_.reset();
     Query5.close();
     ProgressBar2.setPosition(100);
     Table12.close();
@@ -136,23 +149,25 @@ void TMain::PostorNottoAppacc(const std::string& ColumnName, const std::string& 
   const double amount = Query5.fieldByName(ColumnName).asFloat();
   if (!BeyondTenthOfAPennyEitherWay(amount)) return;
 
-  const auto newResKey = GetNewKeyno(static_cast<std::int32_t>(Query5.fieldByName("Reskeyno").asInteger()));
-  std::vector<std::optional<Variant>> values = entryFor(newResKey, Table12);
+  const LedgerRowSources& row = *ledgerRow_;
+  const auto newResKey = GetNewKeyno(static_cast<std::int32_t>(row.resKeyNo->asInteger()));
+  std::vector<std::optional<Variant>>& values = entryValues_;
+  fillEntry(values, newResKey, row.resident);
   values[AccKind] = Variant::text(Charge ? Kind : "2");
-  const tables::Field& narrative = Query5.fieldByName("Narrative");
-  values[Narrative] = narrative.isNull() ? Variant() : Variant::text(narrative.asString().substr(0, 20));
-  if (Charge) values[AccPeriod] = Variant::text(Table12.fieldByName("PerNightTF").asBoolean() ? "N" : "M");
+  values[Narrative] = row.narrative->isNull() ? Variant() : Variant::text(row.narrative->asString().substr(0, 20));
+  values[AccPeriod] = Charge ? Variant::text(row.perNight->asBoolean() ? "N" : "M") : Variant();
   values[Amount] = Variant::floating(RoundToPence(amount));
-  values[Date] = Query5.fieldByName("Date").value();
-  values[HowPaidcode] = Variant::integer(Getcode(1, Query5.fieldByName("HowPaid").asString()));
+  values[Date] = row.date->value();
+  values[HowPaidcode] = Variant::integer(Getcode(1, row.howPaid->asString()));
   Table10.appendRecord(values);
 }
 
 void TMain::appendDepositReceipt(double deposit) {
-  std::vector<std::optional<Variant>> values =
-      entryFor(GetNewKeyno(static_cast<std::int32_t>(resKeyInHand_)), Table6);
+  std::vector<std::optional<Variant>>& values = entryValues_;
+  fillEntry(values, GetNewKeyno(static_cast<std::int32_t>(resKeyInHand_)), residentSourcesOf(Table6));
   values[AccKind] = Variant::text("D");
   values[Narrative] = Variant::text("Deposit receipt");
+  values[AccPeriod] = Variant();
   values[Amount] = Variant::floating(-RoundToPence(deposit));
   values[Date] = Table6.fieldByName("DateIn").value();
   values[HowPaidcode] = Variant::integer(Getcode(1, Table6.fieldByName("HowPay").asString()));

@@ -87,6 +87,13 @@ bool convertsToItself(const Variant& value, FieldKind kind) {
     case sql::ValueKind::Text: return holdsText(kind);
     case sql::ValueKind::Float: return kind == FieldKind::Number || kind == FieldKind::Money;
     case sql::ValueKind::Logical: return kind == FieldKind::Logical;
+    case sql::ValueKind::Integer: {
+      const std::int64_t number = value.asInteger();
+      if (kind == FieldKind::Short) return number >= -32767 && number <= 32767;
+      return (kind == FieldKind::Long || kind == FieldKind::AutoIncrement) && number >= -2147483647 &&
+             number <= 2147483647;
+    }
+    case sql::ValueKind::Date: return kind == FieldKind::Date && value.asDate() == std::floor(value.asDate());
     default: return false;
   }
 }

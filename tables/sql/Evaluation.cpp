@@ -122,6 +122,38 @@ ValueKind bindExpression(const Expression& e, const std::vector<ColumnInfo>& col
   return ValueKind::Null;
 }
 
+namespace {
+
+// A column's or parameter's value where it is held; nullptr for any other
+// expression, whose value has to be worked out.
+const Value* heldValue(const Expression& e, const RowSource& row, const Binding& binding) {
+  switch (e.type) {
+    case Expression::Type::Parameter: return &binding.parameters[e.slot];
+    case Expression::Type::Column: return &row.value(binding.columnIndex[e.slot]);
+    case Expression::Type::Literal: return &e.literal;
+    default: return nullptr;
+  }
+}
+
+bool comparisonHolds(const Expression& e, const RowSource& row, const Binding& binding) {
+  const Expression& left = *e.operands[0];
+  const Expression& right = *e.operands[1];
+  std::optional<Value> leftWorkedOut;
+  std::optional<Value> rightWorkedOut;
+  const Value* a = heldValue(left, row, binding);
+  if (a == nullptr) a = &leftWorkedOut.emplace(evaluate(left, row, binding));
+  const Value* b = heldValue(right, row, binding);
+  if (b == nullptr) b = &rightWorkedOut.emplace(evaluate(right, row, binding));
+  if (a->isNull() || b->isNull()) return false;
+  if (a->kind() == ValueKind::Logical && b->kind() == ValueKind::Text)
+    b = &rightWorkedOut.emplace(Value::logical(logicalFromText(*b, right.position)));
+  else if (a->kind() == ValueKind::Text && b->kind() == ValueKind::Logical)
+    a = &leftWorkedOut.emplace(Value::logical(logicalFromText(*a, left.position)));
+  return holds(e.op, compareValues(*a, *b));
+}
+
+}  // namespace
+
 Value evaluate(const Expression& e, const RowSource& row, const Binding& binding) {
   switch (e.type) {
     case Expression::Type::Literal: return e.literal;
@@ -137,22 +169,22 @@ Value evaluate(const Expression& e, const RowSource& row, const Binding& binding
       if (operand.isNull()) return operand;
       return Value::text(trimmed(operand.asText(), e.trimChar, e.side));
     }
-    case Expression::Type::Comparison: {
-      Value a = evaluate(*e.operands[0], row, binding);
-      Value b = evaluate(*e.operands[1], row, binding);
-      if (a.isNull() || b.isNull()) return Value::logical(false);
-      if (a.kind() == ValueKind::Logical && b.kind() == ValueKind::Text)
-        b = Value::logical(logicalFromText(b, e.operands[1]->position));
-      else if (a.kind() == ValueKind::Text && b.kind() == ValueKind::Logical)
-        a = Value::logical(logicalFromText(a, e.operands[0]->position));
-      return Value::logical(holds(e.op, compareValues(a, b)));
-    }
+    case Expression::Type::Comparison: return Value::logical(comparisonHolds(e, row, binding));
     case Expression::Type::And: {
       if (!evaluate(*e.operands[0], row, binding).asLogical()) return Value::logical(false);
       return evaluate(*e.operands[1], row, binding);
     }
   }
   return Value();
+}
+
+bool holdsFor(const Expression& e, const RowSource& row, const Binding& binding) {
+  switch (e.type) {
+    case Expression::Type::Comparison: return comparisonHolds(e, row, binding);
+    case Expression::Type::And:
+      return holdsFor(*e.operands[0], row, binding) && holdsFor(*e.operands[1], row, binding);
+    default: return evaluate(e, row, binding).asLogical();
+  }
 }
 
 }  // namespace dorven::tables::sql

@@ -31,4 +31,9 @@ ValueKind bindExpression(const Expression& e, const std::vector<ColumnInfo>& col
 // text other than "True" or "False".
 Value evaluate(const Expression& e, const RowSource& row, const Binding& binding);
 
+// Whether `e`, a logical expression, holds for the current row: the same as
+// evaluate(e, row, binding).asLogical(), with the columns and parameters it
+// compares read where they are held rather than copied.
+bool holdsFor(const Expression& e, const RowSource& row, const Binding& binding);
+
 }  // namespace dorven::tables::sql

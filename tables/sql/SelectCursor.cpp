@@ -63,7 +63,7 @@ class FilterCursor : public RowSource {
 
   bool next() override {
     while (source_->next()) {
-      if (statement_->where && !evaluate(*statement_->where, *source_, binding_).asLogical())
+      if (statement_->where && !holdsFor(*statement_->where, *source_, binding_))
         continue;
       if (!statement_->allColumns)
         for (std::size_t i = 0; i < row_.size(); ++i)
