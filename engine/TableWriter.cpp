@@ -237,6 +237,16 @@ void TableWriter::markChanged() {
 }
 
 void TableWriter::encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing) {
+  encodeFields(values, keepAutoIncrement, missing, Blanks::Written);
+}
+
+void TableWriter::encodeNewRecord(const std::vector<Value>& values) {
+  std::fill(record_.begin(), record_.end(), 0);
+  encodeFields(values, false, Missing::Null, Blanks::AlreadyZero);
+}
+
+void TableWriter::encodeFields(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing,
+                               Blanks blanks) {
   if (values.size() > header_.fields.size())
     throw ValueError(path_.string() + ": " + std::to_string(values.size()) + " values for " +
                      std::to_string(header_.fields.size()) + " fields");
@@ -253,6 +263,8 @@ void TableWriter::encodeRecord(const std::vector<Value>& values, bool keepAutoIn
       encodeField(header_, static_cast<int>(i), static_cast<std::int64_t>(++counter), record_.data(), storeBlob);
       continue;
     }
+    // A blank BCD has bytes of its own; every other blank is zeros.
+    if (blanks == Blanks::AlreadyZero && isNull(v) && f.kind != FieldKind::Bcd) continue;
     encodeField(header_, static_cast<int>(i), v, record_.data(), storeBlob);
     if (f.kind == FieldKind::AutoIncrement)
       counter = std::max<std::uint32_t>(counter, static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::get<std::int64_t>(v))));
@@ -309,10 +321,9 @@ std::uint32_t TableWriter::append(const std::vector<Value>& values) {
   if (needsBlock && header_.firstFreeBlock == 0 && header_.fileBlocks >= kMaxBlocks) throw TableFullError(path_);
   if (header_.numRecords == 0xFFFFFFFF) throw TableFullError(path_);
 
-  std::fill(record_.begin(), record_.end(), 0);
   const std::uint32_t counterBefore = header_.autoIncrement;
   try {
-    encodeRecord(values, false);
+    encodeNewRecord(values);
   } catch (...) {
     header_.autoIncrement = counterBefore;
     throw;
@@ -341,11 +352,10 @@ std::uint32_t TableWriter::append(const std::vector<Value>& values) {
 std::uint32_t TableWriter::appendKeyed(const std::vector<Value>& values) {
   requireKeysOrderedByBytes(header_, path_);
   if (header_.numRecords == 0xFFFFFFFF) throw TableFullError(path_);
-  std::fill(record_.begin(), record_.end(), 0);
   const std::uint32_t counterBefore = header_.autoIncrement;
   std::uint32_t number;
   try {
-    encodeRecord(values, false);
+    encodeNewRecord(values);
     number = insertKeyed();
   } catch (...) {
     header_.autoIncrement = counterBefore;

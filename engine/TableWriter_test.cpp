@@ -84,6 +84,28 @@ TableDefinition everyKindDefinition() {
   return definition;
 }
 
+// An appended record starts as zeros, which stand for a blank of every kind
+// but BCD: a blank BCD has bytes of its own, in an append as in an update.
+TEST(TableWriterTest, AnAppendedBlankBcdHasTheBytesOfABlankBcd) {
+  MemoryStorage storage;
+  createTable(storage, kTable, everyKindDefinition());
+  {
+    TableWriter writer(storage, kTable);
+    writer.append(Row(everyKindDefinition().fields.size()));
+    writer.close();
+  }
+  TableReader table(storage, kTable);
+  const FieldDescriptor& bcd = table.header().fields[5];
+  ASSERT_EQ(bcd.kind, FieldKind::Bcd);
+  std::vector<std::uint8_t> blank(static_cast<std::size_t>(bcd.size));
+  codec::encodeBcd(blank.data(), bcd.sizeByte, std::nullopt);
+  RecordCursor c = table.records();
+  ASSERT_TRUE(c.next());
+  const std::span<const std::uint8_t> stored = c.record().subspan(bcd.offset, blank.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(stored.begin(), stored.end()), blank);
+  EXPECT_NE(blank, std::vector<std::uint8_t>(blank.size(), 0));  // else this would prove nothing
+}
+
 TEST(TableWriterTest, EveryFieldKindReadsBackAsWritten) {
   MemoryStorage storage;
   createTable(storage, kTable, everyKindDefinition());
