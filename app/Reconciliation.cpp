@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "app/ReconciliationCounting.h"
 #include "common/Procsfx.h"
@@ -56,31 +55,25 @@ std::string listName(int itemType) {
   }
 }
 
-CodesZero::CodesZero(OpenTable& records, std::vector<std::pair<std::string, int>> codeFields)
-    : codeFields_(std::move(codeFields)), zeros_(codeFields_.size(), 0) {
-  for (const auto& [name, list] : codeFields_) fields_.push_back(records.field(name));
-}
+bool isCodeZero(const tables::Field* code) { return !isBlank(code) && code->asInteger() == 0; }
 
-void CodesZero::countCurrentRecord() {
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (!isBlank(fields_[i]) && fields_[i]->asInteger() == 0) ++zeros_[i];
-}
-
-void CodesZero::addNotes(TableReconciliation& table) const {
-  for (std::size_t i = 0; i < zeros_.size(); ++i)
-    if (zeros_[i] > 0)
-      table.notes.push_back(std::to_string(zeros_[i]) + " with " + listName(codeFields_[i].second) +
-                            " code 0 (a text that found no item in list " + std::to_string(codeFields_[i].second) +
-                            ")");
+std::string codeZeroNote(std::int64_t count, int itemType) {
+  return std::to_string(count) + " with " + listName(itemType) + " code 0 (a text that found no item in list " +
+         std::to_string(itemType) + ")";
 }
 
 void noteCodesZero(tables::Database& newData, const std::string& fileName,
                    const std::vector<std::pair<std::string, int>>& codeFields, TableReconciliation& table) {
   if (!tableExists(newData, fileName)) return;
   OpenTable records(newData, fileName);
-  CodesZero zeros(records, codeFields);
-  for (records.first(); !records.atEnd(); records.next()) zeros.countCurrentRecord();
-  zeros.addNotes(table);
+  std::vector<const tables::Field*> fields;
+  for (const auto& [name, list] : codeFields) fields.push_back(records.field(name));
+  std::vector<std::int64_t> zeros(codeFields.size(), 0);
+  for (records.first(); !records.atEnd(); records.next())
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (isCodeZero(fields[i])) ++zeros[i];
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (zeros[i] > 0) table.notes.push_back(codeZeroNote(zeros[i], codeFields[i].second));
 }
 
 ResidentFacts readResidentKeys(tables::Database& oldData) {

@@ -55,21 +55,12 @@ std::int64_t pence(double amount);                    // RoundToPence, in whole 
 // What a lookup list is called in the report: 8 gives "title".
 std::string listName(int itemType);
 
-// Counts, per list, the records of a version 4 table whose item code is 0 (a
-// text that found no item), as the caller walks the table, for its notes.
-class CodesZero {
- public:
-  CodesZero(OpenTable& records, std::vector<std::pair<std::string, int>> codeFields);
-  void countCurrentRecord();
-  void addNotes(TableReconciliation& table) const;  // also once the table is closed
+// An item code of 0: a text that found no item in its list. Blank is none.
+bool isCodeZero(const tables::Field* code);
+// The note for `count` records of list `itemType` with code 0.
+std::string codeZeroNote(std::int64_t count, int itemType);
 
- private:
-  std::vector<std::pair<std::string, int>> codeFields_;
-  std::vector<const tables::Field*> fields_;
-  std::vector<std::int64_t> zeros_;
-};
-
-// The same count, in a walk of its own.
+// Counts records of a version 4 table whose item code is 0, per list, into notes.
 void noteCodesZero(tables::Database& newData, const std::string& fileName,
                    const std::vector<std::pair<std::string, int>>& codeFields, TableReconciliation& table);
 

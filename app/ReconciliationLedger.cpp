@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <optional>
 
 #include "app/ReconciliationCounting.h"
 #include "common/TenthOfAPenny.h"
@@ -100,7 +99,7 @@ struct EntryFacts {
   std::int64_t entries = 0;
   std::int64_t withoutResident = 0;
   std::map<std::string, KindTotal, std::less<>> kinds;
-  std::optional<CodesZero> howPaidZero;  // counted in the same walk: the ledger is the largest table
+  std::int64_t howPaidCodeZero = 0;  // counted in the same walk: the ledger is the largest table
 };
 
 // The total of an entry's kind, its text looked up as it is held.
@@ -119,10 +118,10 @@ EntryFacts readEntries(tables::Database& newData) {
   const tables::Field* resident = entries.field("Reskeyno");
   const tables::Field* kind = entries.field("AccKind");
   const tables::Field* amount = entries.field("Amount");
-  facts.howPaidZero.emplace(entries, std::vector<std::pair<std::string, int>>{{"HowPaidcode", 1}});
+  const tables::Field* howPaid = entries.field("HowPaidcode");
   for (entries.first(); !entries.atEnd(); entries.next()) {
     ++facts.entries;
-    facts.howPaidZero->countCurrentRecord();
+    if (isCodeZero(howPaid)) ++facts.howPaidCodeZero;
     if (integerOf(resident) == 0) ++facts.withoutResident;
     KindTotal& total = totalOf(facts.kinds, kind);
     ++total.entries;
@@ -169,7 +168,7 @@ void reconcileLedger(tables::Database& oldData, tables::Database& newData, const
       result.warnings.push_back("WARNING APPACC: " + std::to_string(made) + " entries of kind " + kind +
                                 " where the version 2 data gives " + std::to_string(given));
   }
-  if (written.howPaidZero) written.howPaidZero->addNotes(ledger);
+  if (written.howPaidCodeZero > 0) ledger.notes.push_back(codeZeroNote(written.howPaidCodeZero, 1));
   result.tables.push_back(std::move(ledger));
 
   result.money.push_back({"Amount of rent rows", "entries of kind R", old.kinds["R"].pence, written.kinds["R"].pence});

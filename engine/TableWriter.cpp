@@ -236,16 +236,12 @@ void TableWriter::markChanged() {
   pending_ = true;
 }
 
-void TableWriter::encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing) {
-  encodeFields(values, keepAutoIncrement, missing, Blanks::Written);
-}
-
 void TableWriter::encodeNewRecord(const std::vector<Value>& values) {
   std::fill(record_.begin(), record_.end(), 0);
-  encodeFields(values, false, Missing::Null, Blanks::AlreadyZero);
+  encodeRecord(values, false, Missing::Null, Blanks::AlreadyZero);
 }
 
-void TableWriter::encodeFields(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing,
+void TableWriter::encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing,
                                Blanks blanks) {
   if (values.size() > header_.fields.size())
     throw ValueError(path_.string() + ": " + std::to_string(values.size()) + " values for " +
@@ -263,7 +259,6 @@ void TableWriter::encodeFields(const std::vector<Value>& values, bool keepAutoIn
       encodeField(header_, static_cast<int>(i), static_cast<std::int64_t>(++counter), record_.data(), storeBlob);
       continue;
     }
-    // A blank BCD has bytes of its own; every other blank is zeros.
     if (blanks == Blanks::AlreadyZero && isNull(v) && f.kind != FieldKind::Bcd) continue;
     encodeField(header_, static_cast<int>(i), v, record_.data(), storeBlob);
     if (f.kind == FieldKind::AutoIncrement)
@@ -401,7 +396,7 @@ bool TableWriter::updateInTail(std::uint32_t recordNumber, const std::vector<Val
   std::copy(at, at + header_.recordSize, record_.begin());
   const std::uint32_t counterBefore = header_.autoIncrement;
   try {
-    encodeRecord(values, true, missing);
+    encodeRecord(values, true, missing, Blanks::Written);
   } catch (...) {
     header_.autoIncrement = counterBefore;
     throw;
@@ -431,7 +426,7 @@ void TableWriter::replace(std::uint32_t recordNumber, const std::vector<Value>& 
   const std::vector<std::uint8_t> oldKey(record_.begin(), record_.begin() + keySize_);
   const std::uint32_t counterBefore = header_.autoIncrement;
   try {
-    encodeRecord(values, true, missing);
+    encodeRecord(values, true, missing, Blanks::Written);
     if (header_.keyed() && !std::equal(oldKey.begin(), oldKey.end(), record_.begin())) {
       requireKeysOrderedByBytes(header_, path_);
       std::vector<std::uint8_t> block;

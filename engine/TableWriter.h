@@ -89,12 +89,12 @@ class TableWriter {
   };
 
   enum class Missing { Null, Kept };
-  void encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing = Missing::Null);
-  // A new record: zeroed, then encoded, with no writing of the zeros that
-  // stand for most blanks a second time.
-  void encodeNewRecord(const std::vector<Value>& values);
+  // Blanks are left as they stand when the record was zeroed just before:
+  // zeros are every blank but a BCD's.
   enum class Blanks { Written, AlreadyZero };
-  void encodeFields(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing, Blanks blanks);
+  void encodeRecord(const std::vector<Value>& values, bool keepAutoIncrement, Missing missing, Blanks blanks);
+  // A new record: zeroed, then encoded.
+  void encodeNewRecord(const std::vector<Value>& values);
   void replace(std::uint32_t recordNumber, const std::vector<Value>& values, Missing missing);
   void loadTail();
   // Writes the tail's count into its block header.

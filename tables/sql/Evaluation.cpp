@@ -170,10 +170,7 @@ Value evaluate(const Expression& e, const RowSource& row, const Binding& binding
       return Value::text(trimmed(operand.asText(), e.trimChar, e.side));
     }
     case Expression::Type::Comparison: return Value::logical(comparisonHolds(e, row, binding));
-    case Expression::Type::And: {
-      if (!evaluate(*e.operands[0], row, binding).asLogical()) return Value::logical(false);
-      return evaluate(*e.operands[1], row, binding);
-    }
+    case Expression::Type::And: return Value::logical(holdsFor(e, row, binding));
   }
   return Value();
 }
